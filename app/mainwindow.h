@@ -1,0 +1,178 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QRect;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class SettingsFile;
+class TWebBrowser;
+class TfrmFLoating;
+
+// The main window. Its handlers are grouped by subsystem: creation, close and chrome live in
+// app/, the result tabs and page commands in browse/, the launchers in search/, the start page
+// and the ad strip in startpage/, the shop field in shops/.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // --- creation and close (app/mainwindow.cpp)
+    void FormCreate();
+    void FormClose();
+    void ShowHint(const QString &hint);
+
+    // --- chrome (app/chrome.cpp)
+    void f11Click();
+    void ActHelpExecute();
+    void NViewStatusBarClick();
+    void NViewToolBarClick();
+    // Docking of the page toolbar. `source` is the dragged control; `dropRect` is the
+    // rectangle shown to the user, in screen coordinates.
+    void CoolBar1DockOver(QWidget *source, const QPoint &pos, bool &accept, QRect &dropRect);
+    void CoolBar1DockDrop(QWidget *source, const QPoint &pos);
+    // Tears the page toolbar off into a float window placed at `dropRect` (screen coordinates).
+    void FloatPageToolbar(const QRect &dropRect);
+    bool isPageToolbarDocked() const;
+    TfrmFLoating *floatWindow() const { return m_floatWindow; }
+
+    // --- shop field (shops/shopfield.cpp)
+    void SpeedButton1Click();
+    void EdtShopKeyDown();
+
+    // --- launchers (search/launcher.cpp, search/externallaunch.cpp)
+    void SpeedButton2Click();
+    void EdtGoodsKeyPress(int key);
+    void BtnIEClick();
+    // The goods history rule shared by both launchers.
+    void AddGoodsToHistory();
+
+    // --- result tabs (browse/resulttabs.cpp)
+    TWebBrowser *OpenResultTab(const QString &caption);
+    TWebBrowser *GetActiveWebBrowser() const;
+    void DestroyAllResultTabs();
+    void ApplyResultVisibility();
+    void ActPriorExecute();
+    void ActNextExecute();
+    void ActCloseExecute();
+    void ActCloseAllExecute();
+    void R1Click();
+    void PageControl1MouseDown(Qt::MouseButton button, const QPoint &pos);
+    // Enabling of every action, at each idle moment of the event loop.
+    void ActionList1Update();
+
+    // --- page commands (browse/pagecommands.cpp)
+    void ActSaveExecute();
+    void ActPreviewExecute();
+    void ActPrintExecute();
+    void ActPageSetupExecute();
+    void ActCopyExecute();
+    void ActCutExecute();
+    void ActPasteExecute();
+    void ActSelectAllExecute();
+    void UpdatePageActions();
+
+    // --- purchase records (records/)
+    void ActVornExecute();
+
+    // --- start page and ads (startpage/startpage.cpp)
+    void ShowStartPage();
+    void LoadAdStrip(bool adSwitch);
+    void mnuCancelAdClick();
+
+    // --- layout (names of the window layout)
+    QWidget *CoolBar1 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QFrame *Panel2 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *EdtShop = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QComboBox *EdtGoods = nullptr;
+    QToolButton *SpeedButton2 = nullptr;
+    QToolButton *BtnIE = nullptr;
+    QToolBar *ToolBar2 = nullptr;
+    QFrame *Panel1 = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *Panel3 = nullptr;
+    TWebBrowser *WbAD = nullptr;
+    QPlainTextEdit *Memo2 = nullptr;
+    QWidget *PnlAD = nullptr;
+    TWebBrowser *WebAD = nullptr;
+    QLabel *Label3 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusPanel0 = nullptr;
+    QLabel *StatusPanel1 = nullptr;
+
+    // Menus of MainMenu1 and the tab popup.
+    QMenu *File1 = nullptr;
+    QMenu *E2 = nullptr;
+    QMenu *N7 = nullptr;
+    QMenu *N3 = nullptr;
+    QMenu *O1 = nullptr;
+    QMenu *e1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *NViewStatusBar = nullptr;
+    QAction *NViewToolBar = nullptr;
+    QAction *mnuCancelAd = nullptr;
+    QAction *f11 = nullptr;
+    QAction *N11 = nullptr;
+    QAction *mnuClose = nullptr;
+    QAction *mnuSave = nullptr;
+    QAction *mnuPrint = nullptr;
+    QAction *R1 = nullptr;
+
+    // ActionList1.
+    QAction *ActPrior = nullptr;
+    QAction *ActNext = nullptr;
+    QAction *ActClose = nullptr;
+    QAction *ActCloseAll = nullptr;
+    QAction *ActSave = nullptr;
+    QAction *ActVorn = nullptr;
+    QAction *ActPreview = nullptr;
+    QAction *ActPrint = nullptr;
+    QAction *ActHelp = nullptr;
+    QAction *ActPageSetup = nullptr;
+    QAction *ActCopy = nullptr;
+    QAction *ActCut = nullptr;
+    QAction *ActPaste = nullptr;
+    QAction *ActSelectAll = nullptr;
+
+    QString HelpFile;
+    std::unique_ptr<SettingsFile> Settings;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateLayout();
+    void CreateSearchBand();
+    void CreatePageToolbar();
+    void CreateResultArea();
+    void CreateStatusBar();
+    void ConnectCommands();
+
+    TfrmFLoating *m_floatWindow = nullptr;
+    bool m_closed = false;
+};
+
+// The one main window of the run; null before it is created and after it is destroyed.
+extern TfrmMain *frmMain;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWebEngineView>
+
+class QWebEngineProfile;
+
+// The embedded browser control: a QWebEngineView with the few operations the program asks
+// of a browser, and an integer tag that pairs a result browser with its tab.
+class TWebBrowser : public QWebEngineView {
+    Q_OBJECT
+
+public:
+    // The published OLECMDID numbers of the page commands.
+    enum Command {
+        SaveAs = 4,
+        Print = 6,
+        PrintPreview = 7,
+        PageSetup = 8,
+        Cut = 11,
+        Copy = 12,
+        Paste = 13,
+        SelectAll = 17,
+    };
+    // Status flags of a command.
+    enum Status { Supported = 1, Enabled = 2 };
+
+    explicit TWebBrowser(QWidget *parent = nullptr);
+    ~TWebBrowser() override;
+
+    int Tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+    // The browser follows the size of its parent.
+    void setResizable(bool resizable);
+    // A silent browser lets its pages open no dialog of their own: script alerts, confirms
+    // and prompts, authentication and certificate questions are answered without asking.
+    void setSilent(bool silent);
+    bool isSilent() const;
+
+    // Starts loading `address` (an absolute address or a local file path) and returns at once.
+    void Navigate(const QString &address);
+    // True once a document has been loaded (or has started to show).
+    bool Document() const;
+    void Refresh();
+
+    // Status flags of a page command: 3 (Supported | Enabled) when it can run now.
+    int QueryStatusWB(int command) const;
+    // Runs a page command with the program's own dialogs. Throws TendroError for an unknown
+    // command.
+    void ExecWB(int command);
+
+    // The one web profile all browsers of the program share.
+    static QWebEngineProfile *sharedProfile();
+
+signals:
+    // Loading state for the tab that shows this browser.
+    void loadingChanged(bool loading);
+    // The renderer process of the page ended abnormally.
+    void rendererCrashed();
+
+private:
+    class Private;
+    Private *d;
+    int m_tag = 0;
+};

@@ -1,0 +1,4 @@
+#include "search/selection.h"
+
+QList<qint32> SelectedShops;
+bool MusicMode = false;
