@@ -17,6 +17,14 @@ private:
     QString m_text;
 };
 
+// A refusal whose reason the user has already been told (a record rule shows its own message
+// first). It ends the command in progress like any error, but the general error display shows
+// nothing for it.
+class SilentAbort : public std::exception {
+public:
+    const char *what() const noexcept override { return "Operation aborted"; }
+};
+
 // The text of an error as the general error display shows it: a full stop is appended when
 // the last character sorts after the full stop in the 8-bit character set.
 QString generalErrorText(const QString &text);
@@ -34,6 +42,8 @@ void runCommand(Command &&command)
 {
     try {
         command();
+    } catch (const SilentAbort &) {
+        // Already explained to the user.
     } catch (const std::exception &error) {
         showGeneralError(exceptionText(error));
     }
