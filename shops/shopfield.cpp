@@ -1,14 +1,70 @@
 #include "app/mainwindow.h"
+#include "search/catalogue.h"
+#include "search/selection.h"
 #include "shops/shopdialog.h"
 
-void TfrmMain::SpeedButton1Click()
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+const QString ShopLabel = QStringLiteral("网店：");
+const QString MusicLabel = QStringLiteral("音乐：");
+
+QString chosenShopNames()
+{
+    QString names;
+    for (const qint32 row : std::as_const(SelectedShops)) {
+        if (row >= 0 && row < ShopCatalogue.size())
+            names += ShopCatalogue.at(row).Name + QLatin1Char(' ');
+    }
+    return names;
+}
+
+QString chosenEngineNames()
+{
+    QString names;
+    for (const TMusicEngine &engine : std::as_const(MusicEngines)) {
+        if (engine.Selected)
+            names += engine.Name + QLatin1Char(' ');
+    }
+    return names;
+}
+
+void showChoice()
 {
     if (frmShop)
         frmShop->exec();
 }
 
+} // namespace
+
+void TfrmMain::RefillShopField()
+{
+    EdtShop->clear();
+    if (MusicMode) {
+        Label1->setText(MusicLabel);
+        EdtShop->setText(chosenEngineNames());
+    } else {
+        EdtShop->setText(chosenShopNames());
+        if (Label1->text() == MusicLabel)
+            Label1->setText(ShopLabel);
+    }
+    BtnIE->setVisible(!MusicMode);
+}
+
+void TfrmMain::SpeedButton1Click()
+{
+    // However the dialog was closed, the field shows the choice that stands now.
+    showChoice();
+    RefillShopField();
+}
+
 void TfrmMain::EdtShopKeyDown()
 {
-    if (frmShop)
-        frmShop->exec();
+    // The field is refilled here too: otherwise it would go on naming the earlier shops while
+    // a search already goes to the newly confirmed ones.
+    showChoice();
+    RefillShopField();
 }
