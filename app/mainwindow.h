@@ -7,6 +7,7 @@
 class QAction;
 class QComboBox;
 class QFrame;
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -53,6 +54,8 @@ public:
     // --- shop field (shops/shopfield.cpp)
     void SpeedButton1Click();
     void EdtShopKeyDown();
+    // Writes the chosen shops or engines into the shop field, and sets Label1 and BtnIE.
+    void RefillShopField();
 
     // --- launchers (search/launcher.cpp, search/externallaunch.cpp)
     void SpeedButton2Click();
@@ -60,6 +63,10 @@ public:
     void BtnIEClick();
     // The goods history rule shared by both launchers.
     void AddGoodsToHistory();
+    // The field checks shared by both launchers, with the message texts of the shop or the
+    // music mode; opens the shop selection dialog when the shop field is empty. True when
+    // both fields hold something afterwards and the launch goes on.
+    bool CheckSearchFields(bool musicTexts);
 
     // --- result tabs (browse/resulttabs.cpp)
     TWebBrowser *OpenResultTab(const QString &caption);
@@ -169,10 +176,28 @@ private:
     void CreateResultArea();
     void CreateStatusBar();
     void ConnectCommands();
+    void CreateStartPagePanel();
+    // Tearing the docked page toolbar off by dragging it; true when the event was used.
+    bool PageToolbarDragEvent(QEvent *event);
+    void FloatWindowDragMoved(const QPoint &globalPos);
+    void FloatWindowDragReleased(const QPoint &globalPos);
+    void ShowDropRect(const QRect &rect);
+    void HideDropRect();
 
     TfrmFLoating *m_floatWindow = nullptr;
+    class QRubberBand *m_dropRect = nullptr;
+    QPoint m_dragStart;
+    bool m_toolbarDragging = false;
+    // Drag mode of the page toolbar: automatic while docked, manual in its float window.
+    bool m_toolbarDragAutomatic = true;
     bool m_closed = false;
 };
 
 // The one main window of the run; null before it is created and after it is destroyed.
 extern TfrmMain *frmMain;
+
+// Pairs each result tab with its browser through a common tag; the first tab of a run has 1.
+extern qint32 NextPageId;
+
+// The pictures of ImageList1, by index.
+QIcon ImageList1(int index);

@@ -6,3 +6,11 @@ TfrmShopping::TfrmShopping(QWidget *parent)
     : QDialog(parent)
 {
 }
+
+#include "app/mainwindow.h"
+
+void TfrmMain::ActVornExecute()
+{
+    if (frmShopping)
+        frmShopping->exec();
+}

@@ -1,0 +1,347 @@
+#include "app/mainwindow.h"
+
+#include "app/floatingwindow.h"
+#include "app/goodshistory.h"
+#include "app/settingsfile.h"
+#include "app/tooltiptiming.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "platform/webbrowser.h"
+#include "records/datamodule.h"
+#include "search/catalogue.h"
+#include "search/selection.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRubberBand>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfrmMain *frmMain = nullptr;
+qint32 NextPageId = 0;
+
+namespace {
+
+constexpr int DesignWidth = 831;
+constexpr int DesignHeight = 619;
+
+const QString FormSection = QStringLiteral("Form");
+const QString AdSection = QStringLiteral("AD");
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    // The pictures are compiled into a static library, where the linker would drop them
+    // unless they are registered explicitly.
+    Q_INIT_RESOURCE(tendro);
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tendro.svg")));
+    // "MS Sans Serif" at 8 points is mapped to the desktop's sans-serif font at start-up.
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    resize(DesignWidth, DesignHeight);
+
+    CreateActions();
+    CreateLayout();
+    CreateMenus();
+    ConnectCommands();
+
+    runCommand([this] { FormCreate(); });
+    EdtGoods->setFocus();
+}
+
+TfrmMain::~TfrmMain()
+{
+    delete m_dropRect;
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+void TfrmMain::CreateLayout()
+{
+    auto *client = new QWidget(this);
+    auto *clientLayout = new QVBoxLayout(client);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+
+    CoolBar1 = new QWidget(client);
+    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+    auto *bands = new QVBoxLayout(CoolBar1);
+    bands->setContentsMargins(0, 0, 0, 0);
+    bands->setSpacing(1);
+    clientLayout->addWidget(CoolBar1);
+
+    // Band 1 is the main menu shown as a toolbar; the menus are added by CreateMenus.
+    ToolBar1 = new QToolBar(CoolBar1);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bands->addWidget(ToolBar1);
+
+    CreateSearchBand();
+    bands->addWidget(Panel2);
+
+    CreatePageToolbar();
+    bands->addWidget(ToolBar2);
+
+    CreateResultArea();
+    clientLayout->addWidget(Panel1, 1);
+    setCentralWidget(client);
+
+    CreateStatusBar();
+}
+
+void TfrmMain::CreateSearchBand()
+{
+    Panel2 = new QFrame(CoolBar1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    Panel2->setMinimumHeight(30);
+    Panel2->setFixedHeight(30);
+
+    const auto place = [this](QWidget *control, int left, int width, int height) {
+        control->setParent(Panel2);
+        if (width > 0)
+            control->setGeometry(left, (30 - height) / 2, width, height);
+        else
+            control->move(left, (30 - height) / 2);
+    };
+
+    Label1 = new QLabel(QStringLiteral("网店："));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->adjustSize();
+    place(Label1, 8, 0, Label1->sizeHint().height());
+
+    EdtShop = new QLineEdit;
+    EdtShop->setObjectName(QStringLiteral("EdtShop"));
+    EdtShop->setReadOnly(true);
+    EdtShop->installEventFilter(this);
+    place(EdtShop, 40, 313, 21);
+
+    SpeedButton1 = new QToolButton;
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setIcon(QIcon(QStringLiteral(":/icons/shop.svg")));
+    SpeedButton1->setToolTip(QStringLiteral("选择网上商店"));
+    SpeedButton1->setStatusTip(SpeedButton1->toolTip());
+    place(SpeedButton1, 350, 23, 22);
+
+    Label2 = new QLabel(QStringLiteral("求购商品："));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->adjustSize();
+    place(Label2, 403, 0, Label2->sizeHint().height());
+
+    // The input method named for the two fields has no counterpart on Linux: the desktop's
+    // input method framework follows the focus by itself.
+    EdtGoods = new QComboBox;
+    EdtGoods->setObjectName(QStringLiteral("EdtGoods"));
+    EdtGoods->setEditable(true);
+    // The history grows only by the launchers' rule, never by Qt's own insert on Enter.
+    EdtGoods->setInsertPolicy(QComboBox::NoInsert);
+    EdtGoods->setDuplicatesEnabled(true);
+    EdtGoods->setMaxVisibleItems(12);
+    EdtGoods->lineEdit()->installEventFilter(this);
+    place(EdtGoods, 465, 145, 21);
+
+    SpeedButton2 = new QToolButton;
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setIcon(QIcon(QStringLiteral(":/icons/compare.svg")));
+    SpeedButton2->setIconSize(QSize(20, 20));
+    SpeedButton2->setToolTip(QStringLiteral("Tendro"));
+    SpeedButton2->setStatusTip(SpeedButton2->toolTip());
+    place(SpeedButton2, 613, 33, 25);
+
+    BtnIE = new QToolButton;
+    BtnIE->setObjectName(QStringLiteral("BtnIE"));
+    BtnIE->setIcon(QIcon(QStringLiteral(":/icons/systembrowser.svg")));
+    BtnIE->setIconSize(QSize(20, 20));
+    BtnIE->setToolTip(QStringLiteral("在系统浏览器中显示Tendro结果"));
+    BtnIE->setStatusTip(BtnIE->toolTip());
+    place(BtnIE, 648, 33, 25);
+}
+
+void TfrmMain::CreateResultArea()
+{
+    Panel1 = new QFrame;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto *area = new QGridLayout(Panel1);
+    area->setContentsMargins(1, 1, 1, 1);
+
+    PageControl1 = new QTabWidget(Panel1);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(true);
+    PageControl1->setUsesScrollButtons(true);
+    PageControl1->setElideMode(Qt::ElideNone);
+    PageControl1->tabBar()->installEventFilter(this);
+    PageControl1->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    area->addWidget(PageControl1, 0, 0);
+
+    Panel3 = new QWidget(Panel1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    area->addWidget(Panel3, 0, 0);
+    CreateStartPagePanel();
+}
+
+void TfrmMain::CreateStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    StatusBar1->setSizeGripEnabled(true);
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setFixedWidth(200);
+    StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusPanel1 = new QLabel(StatusBar1);
+    StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel1, 1);
+    setStatusBar(StatusBar1);
+}
+
+void TfrmMain::FormCreate()
+{
+    setTooltipTiming(100, 10000);
+    HelpFile = ExeDirectory() + QStringLiteral("tq4m.chm");
+    setWindowTitle(QStringLiteral("Tendro"));
+    MusicMode = false;
+
+    // A record store that cannot be opened is reported, and the window still opens with
+    // everything else in place; the records dialog reports it again when it is used.
+    runCommand([] {
+        if (DM) {
+            DM->CloseConnection();
+            DM->OpenConnection();
+        }
+    });
+
+    Settings = std::make_unique<SettingsFile>(ExeDirectory() + QStringLiteral("tq4m.ini"));
+
+    const QSize screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->size()
+                             : QSize(DesignWidth, DesignHeight);
+    int w = Settings->ReadInteger(FormSection, QStringLiteral("Width"), width());
+    if (w < 10 || w > screen.width())
+        w = screen.width();
+    // The height may exceed the screen by a few pixels, the width may not.
+    int h = Settings->ReadInteger(FormSection, QStringLiteral("height"), height());
+    if (h < 10 || h > screen.height() + 10)
+        h = screen.height();
+    const bool adSwitch = Settings->ReadBool(AdSection, QStringLiteral("AD"), true);
+    resize(w, h);
+
+    // The float window of the page toolbar is a TfrmFLoating, made when the toolbar is torn off.
+    PageControl1->hide();
+
+    runCommand([this] {
+        const QString historyPath = ExeDirectory() + QStringLiteral("tq4m.1");
+        if (QFile::exists(historyPath)) {
+            EdtGoods->clear();
+            EdtGoods->addItems(LoadGoodsHistory(historyPath));
+        }
+    });
+    EdtGoods->setCurrentIndex(-1);
+    EdtGoods->clearEditText();
+
+    FillCatalogue();
+    // ShowHint receives every hint change through event(): status tips are Qt's hints.
+    NextPageId = 0;
+    ShowStartPage();
+    LoadAdStrip(adSwitch);
+}
+
+void TfrmMain::FormClose()
+{
+    // Each step is reported on its own, so one failed write never keeps the others from
+    // running or the window from closing.
+    runCommand([this] {
+        QStringList entries;
+        for (int i = 0; i < EdtGoods->count(); ++i)
+            entries << EdtGoods->itemText(i);
+        SaveGoodsHistory(ExeDirectory() + QStringLiteral("tq4m.1"), entries);
+    });
+    runCommand([] {
+        if (DM)
+            DM->CloseConnection();
+    });
+    runCommand([this] {
+        if (Settings && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+            Settings->WriteInteger(FormSection, QStringLiteral("width"), width());
+            Settings->WriteInteger(FormSection, QStringLiteral("Height"), height());
+        }
+    });
+    Settings.reset();
+}
+
+void TfrmMain::ShowHint(const QString &hint)
+{
+    StatusPanel0->setText(hint);
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        ShowHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        FormClose();
+        if (m_floatWindow)
+            m_floatWindow->hide();
+    }
+    event->accept();
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == EdtShop) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            runCommand([this] { SpeedButton1Click(); });
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            // Moving the focus on and modifier keys alone are no request for the dialog.
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Shift
+                || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+                return false;
+            runCommand([this] { EdtShopKeyDown(); });
+            return true;
+        }
+    } else if (EdtGoods && watched == EdtGoods->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            runCommand([this] { EdtGoodsKeyPress(13); });
+    } else if (PageControl1 && watched == PageControl1->tabBar()
+               && event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        PageControl1MouseDown(mouse->button(), mouse->position().toPoint());
+    } else if (watched == ToolBar2) {
+        if (PageToolbarDragEvent(event))
+            return true;
+    } else if (watched == Label3 && event->type() == QEvent::MouseButtonRelease) {
+        runCommand([this] { mnuCancelAdClick(); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

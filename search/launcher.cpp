@@ -1,0 +1,90 @@
+// The compare button: one result tab per chosen shop or music engine.
+#include "app/mainwindow.h"
+#include "platform/messages.h"
+#include "platform/webbrowser.h"
+#include "search/addresses.h"
+#include "search/catalogue.h"
+#include "search/selection.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace {
+
+// Removes leading and trailing spaces and control characters: everything up to and including
+// the space. The ideographic space is a character like any other and stays.
+QString trimmedField(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+bool TfrmMain::CheckSearchFields(bool musicTexts)
+{
+    const QString noShop = musicTexts ? QStringLiteral("请先选择要使用的音乐搜索引擎！")
+                                      : QStringLiteral("请先选择要搜索的网上商城！");
+    const QString noGoods = musicTexts ? QStringLiteral("请输入要搜索的名称！")
+                                       : QStringLiteral("请输入要搜索的商品！");
+    if (trimmedField(EdtShop->text()).isEmpty()) {
+        Messages::information(this, noShop);
+        SpeedButton1Click();
+    }
+    if (trimmedField(EdtGoods->currentText()).isEmpty())
+        Messages::information(this, noGoods);
+    // A choice made in the dialog above is used at once.
+    return !trimmedField(EdtShop->text()).isEmpty() && !trimmedField(EdtGoods->currentText()).isEmpty();
+}
+
+void TfrmMain::AddGoodsToHistory()
+{
+    const QString goods = EdtGoods->currentText();
+    for (int i = 0; i < EdtGoods->count(); ++i) {
+        if (EdtGoods->itemText(i) == goods)
+            return;
+    }
+    if (EdtGoods->count() > 10)
+        EdtGoods->removeItem(0);
+    EdtGoods->addItem(goods);
+    // Changing the list may select another item; the box keeps what the user typed.
+    EdtGoods->setCurrentIndex(-1);
+    EdtGoods->setEditText(goods);
+}
+
+void TfrmMain::SpeedButton2Click()
+{
+    if (!CheckSearchFields(MusicMode))
+        return;
+    AddGoodsToHistory();
+    Panel3->hide();
+    PageControl1->show();
+    DestroyAllResultTabs();
+
+    // The dialog of the checks may have switched the mode.
+    if (MusicMode) {
+        for (int engine = 0; engine < MusicEngines.size(); ++engine) {
+            if (!MusicEngines.at(engine).Selected)
+                continue;
+            TWebBrowser *browser = OpenResultTab(MusicEngines.at(engine).Name);
+            browser->Navigate(MusicAddress(engine, EdtGoods->currentText()));
+        }
+    } else {
+        for (const qint32 shop : std::as_const(SelectedShops)) {
+            TWebBrowser *browser = OpenResultTab(ShopCatalogue.at(shop).Name);
+            browser->Navigate(SearchAddress(shop, EdtGoods->currentText()));
+        }
+    }
+}
+
+void TfrmMain::EdtGoodsKeyPress(int key)
+{
+    if (key == 13)
+        SpeedButton2Click();
+}

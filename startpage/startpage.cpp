@@ -1,0 +1,73 @@
+// The info panel shown while no result tab exists: the local start page and the ad strip.
+#include "app/mainwindow.h"
+#include "app/settingsfile.h"
+#include "platform/paths.h"
+#include "platform/webbrowser.h"
+#include "startpage/startpagefile.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+void TfrmMain::CreateStartPagePanel()
+{
+    auto *layout = new QVBoxLayout(Panel3);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    WbAD = new TWebBrowser(Panel3);
+    WbAD->setObjectName(QStringLiteral("WbAD"));
+    // The start page declares no character set: it is code page 936 text.
+    WbAD->setDefaultTextEncoding(QStringLiteral("GBK"));
+    layout->addWidget(WbAD, 1);
+
+    Memo2 = new QPlainTextEdit(Panel3);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo2->setPlainText(StartPageLines().join(QLatin1Char('\n')));
+    Memo2->hide();
+
+    PnlAD = new QWidget(Panel3);
+    PnlAD->setObjectName(QStringLiteral("PnlAD"));
+    PnlAD->setFixedHeight(65);
+    layout->addWidget(PnlAD);
+
+    WebAD = new TWebBrowser(PnlAD);
+    WebAD->setObjectName(QStringLiteral("WebAD"));
+    WebAD->setGeometry(3, 2, 630, 60);
+
+    Label3 = new QLabel(QStringLiteral("立即取消左侧广告！"), PnlAD);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    QFont linkFont(QStringLiteral("宋体"));
+    linkFont.setPixelSize(12);
+    linkFont.setUnderline(true);
+    Label3->setFont(linkFont);
+    Label3->setStyleSheet(QStringLiteral("color: red;"));
+    Label3->setCursor(Qt::PointingHandCursor);
+    Label3->move(656, 32);
+    Label3->adjustSize();
+    Label3->installEventFilter(this);
+}
+
+void TfrmMain::ShowStartPage()
+{
+    const QString path = ExeDirectory() + QStringLiteral("pelk");
+    // A home directory without write permission keeps whatever copy is there.
+    WriteStartPageFile(path);
+    WbAD->Navigate(path);
+}
+
+void TfrmMain::LoadAdStrip(bool adSwitch)
+{
+    if (adSwitch)
+        WebAD->Navigate(MakerAddresses::adPage());
+    else
+        PnlAD->hide();
+}
+
+void TfrmMain::mnuCancelAdClick()
+{
+    PnlAD->hide();
+    if (Settings)
+        Settings->WriteBool(QStringLiteral("AD"), QStringLiteral("AD"), false);
+}
