@@ -1,0 +1,179 @@
+#include "platform/db/dbconnection.h"
+
+#include "platform/db/connectionstring.h"
+#include "platform/db/sqlite.h"
+#include "platform/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+// How long a statement waits for a lock held by another process before it fails.
+constexpr int kBusyTimeoutMs = 5000;
+
+// Opens an existing file with `password` as its key and proves the key by reading the schema:
+// a wrong key or a file that is no database fails here, before anything is written.
+sqlite3 *openKeyed(const QString &path, const QString &password)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        throw TendroError(message);
+    }
+    try {
+        const QByteArray key = password.toUtf8();
+        if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
+            Sqlite::fail(db);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        Sqlite::Statement probe(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        probe.step();
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    return db;
+}
+
+} // namespace
+
+TDbConnection::TDbConnection(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TDbConnection::~TDbConnection()
+{
+    close();
+}
+
+void TDbConnection::open()
+{
+    if (m_db)
+        return;
+    try {
+        const ConnectionString target = ConnectionString::parse(m_connectionString);
+        if (!QFileInfo::exists(target.dataSource) && !QFileInfo(target.dataSource).isSymLink())
+            createDatabase(target.dataSource, target.password);
+        sqlite3 *db = openKeyed(target.dataSource, target.password);
+        try {
+            // The default rollback journal with a full sync at each commit: a post that has
+            // returned survives a crash of the process or of the machine.
+            Sqlite::execute(db, QStringLiteral("PRAGMA synchronous=FULL"));
+            layOutIfEmpty(db);
+        } catch (...) {
+            sqlite3_close(db);
+            throw;
+        }
+        m_db = db;
+    } catch (const TendroError &error) {
+        m_openError = error.text();
+        throw;
+    }
+    m_openError.clear();
+    emit connectedChanged(true);
+}
+
+void TDbConnection::createDatabase(const QString &path, const QString &password)
+{
+    QTemporaryFile file(path + QStringLiteral(".new-XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw TendroError(QStringLiteral("Cannot create the database file %1: %2").arg(path, file.errorString()));
+    const QString temporary = file.fileName();
+    file.close();
+    try {
+        sqlite3 *db = openKeyed(temporary, password);
+        try {
+            layOutIfEmpty(db);
+        } catch (...) {
+            sqlite3_close(db);
+            throw;
+        }
+        sqlite3_close(db);
+        // Never replaces a file: if another process created one meanwhile, that one is used.
+        if (!QFile::rename(temporary, path) && !QFileInfo::exists(path))
+            throw TendroError(QStringLiteral("Cannot create the database file %1").arg(path));
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+    QFile::remove(temporary);
+}
+
+void TDbConnection::layOutIfEmpty(sqlite3 *db)
+{
+    if (m_schema.isEmpty())
+        return;
+    Sqlite::Statement count(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    count.step();
+    if (count.value(0).toLongLong() != 0)
+        return;
+    Sqlite::execute(db, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        for (const QString &statement : m_schema)
+            Sqlite::execute(db, statement);
+        Sqlite::execute(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void TDbConnection::close()
+{
+    if (!m_db)
+        return;
+    const QList<TDbConnectionClient *> clients = m_clients;
+    for (TDbConnectionClient *client : clients)
+        client->connectionClosing();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    emit connectedChanged(false);
+}
+
+bool TDbConnection::readOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+sqlite3 *TDbConnection::handle() const
+{
+    if (m_db)
+        return m_db;
+    if (!m_openError.isEmpty())
+        throw TendroError(m_openError);
+    throw TendroError(QStringLiteral("The database connection is not open"));
+}
+
+void TDbConnection::attach(TDbConnectionClient *client)
+{
+    if (!m_clients.contains(client))
+        m_clients.append(client);
+}
+
+void TDbConnection::detach(TDbConnectionClient *client)
+{
+    m_clients.removeAll(client);
+}
+
+void TDbConnection::execute(const QString &sql)
+{
+    Sqlite::execute(handle(), sql);
+}
+
+int TDbConnection::changes() const
+{
+    return sqlite3_changes(handle());
+}
+
+qint64 TDbConnection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(handle());
+}

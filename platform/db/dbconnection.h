@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+// A table or query opened through a connection: told when the connection closes.
+class TDbConnectionClient {
+public:
+    // Closes the client at once, dropping whatever is pending; runs no events.
+    virtual void connectionClosing() = 0;
+
+protected:
+    ~TDbConnectionClient() = default;
+};
+
+// The connection to one database file, named by a connection string such as
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/home/u/tq4m;Jet OLEDB:Database Password=pw".
+//
+// The file is opened with the password as its encryption key, shared with other processes:
+// read-write without exclusive locking, waiting a while for a lock another process holds.
+// Every post and delete is committed to disk (synchronous=FULL) before it returns.
+class TDbConnection : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TDbConnection(QObject *parent = nullptr);
+    ~TDbConnection() override;
+
+    const QString &connectionString() const { return m_connectionString; }
+    void setConnectionString(const QString &text) { m_connectionString = text; }
+
+    // The statements that lay out an empty database: run in one transaction when open() meets
+    // a database without any table. A file that does not exist is created that way, encrypted
+    // with the password, under a temporary name first so that a failure leaves no half-made file.
+    void setSchema(const QStringList &statements) { m_schema = statements; }
+
+    // Does nothing when connected. Throws TendroError with the engine's text (wrong password or
+    // not a database: "file is encrypted or is not a database") or the connection string's
+    // fault; the text is kept in openError(). A file that exists is never rewritten for a
+    // failed open.
+    void open();
+    // Closes every table and query opened through the connection first; their pending edits
+    // are dropped.
+    void close();
+    bool connected() const { return m_db != nullptr; }
+    // The text of the last failed open; empty after a successful one.
+    const QString &openError() const { return m_openError; }
+    bool readOnly() const;
+
+    // For tables and queries: the open database. Throws TendroError when not connected, with
+    // the text of the failed open when there was one.
+    sqlite3 *handle() const;
+    void attach(TDbConnectionClient *client);
+    void detach(TDbConnectionClient *client);
+
+    // Runs SQL without a result (every statement of the text).
+    void execute(const QString &sql);
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int changes() const;
+    qint64 lastInsertRowId() const;
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    void createDatabase(const QString &path, const QString &password);
+    void layOutIfEmpty(sqlite3 *db);
+
+    QString m_connectionString;
+    QStringList m_schema;
+    QString m_openError;
+    sqlite3 *m_db = nullptr;
+    QList<TDbConnectionClient *> m_clients;
+};
