@@ -11,6 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // How long a statement waits for a lock held by another process before it fails.
@@ -39,6 +42,17 @@ sqlite3 *openKeyed(const QString &path, const QString &password)
         throw;
     }
     return db;
+}
+
+// Makes a new directory entry survive a power loss, as the rows soon posted into the file will.
+void syncDirectoryOf(const QString &path)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -100,6 +114,7 @@ void TDbConnection::createDatabase(const QString &path, const QString &password)
         // Never replaces a file: if another process created one meanwhile, that one is used.
         if (!QFile::rename(temporary, path) && !QFileInfo::exists(path))
             throw TendroError(QStringLiteral("Cannot create the database file %1").arg(path));
+        syncDirectoryOf(path);
     } catch (...) {
         QFile::remove(temporary);
         throw;

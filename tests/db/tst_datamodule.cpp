@@ -179,6 +179,7 @@ void TestDataModule::unopenableFileIsLeftAlone_data()
     QTest::newRow("wrong password") << u"password"_qs;
     QTest::newRow("text file") << u"text"_qs;
     QTest::newRow("random bytes") << u"random"_qs;
+    QTest::newRow("damaged database") << u"damaged"_qs;
 }
 
 void TestDataModule::unopenableFileIsLeftAlone()
@@ -192,6 +193,14 @@ void TestDataModule::unopenableFileIsLeftAlone()
         other.setSchema({u"CREATE TABLE EShop (EShopID INTEGER PRIMARY KEY, EShopName TEXT)"_qs});
         other.open();
         other.execute(u"INSERT INTO EShop (EShopName) VALUES ('kept')"_qs);
+    } else if (kind == u"damaged"_qs) {
+        s.open();
+        s.addShop(u"kept"_qs);
+        s.dm->CloseConnection();
+        QByteArray bytes = fileBytes(s.file());
+        for (int i = 200; i < 300; ++i)
+            bytes[i] = char(~bytes[i]);
+        writeFile(s.file(), bytes);
     } else if (kind == u"text"_qs) {
         writeFile(s.file(), QByteArray("my shopping notes\n").repeated(200));
     } else {
