@@ -2,6 +2,10 @@
 
 #include <QWebEngineView>
 
+#include <functional>
+
+class QDialog;
+class QPrinter;
 class QWebEngineProfile;
 
 // The embedded browser control: a QWebEngineView with the few operations the program asks
@@ -49,8 +53,28 @@ public:
     // command.
     void ExecWB(int command);
 
+    // Character set of pages that declare none (a name such as "GBK").
+    void setDefaultTextEncoding(const QString &encoding);
+
     // The one web profile all browsers of the program share.
     static QWebEngineProfile *sharedProfile();
+
+    // To be called before the QApplication is created: Qt WebEngine shares its OpenGL
+    // contexts with the widgets.
+    static void prepareApplication();
+
+    // The printer setup that page setup, print and print preview share, for every browser.
+    static QPrinter *sharedPrinter();
+
+    // The dialogs of the page commands go through these seams, so tests can answer them
+    // without a modal loop. Each setter returns the previous hook; an empty hook restores
+    // the real dialog.
+    // Asks where to save a page; returns the chosen path, or an empty string for Cancel.
+    using SaveFileNameHook = std::function<QString(QWidget *parent, const QString &suggestedPath)>;
+    // Runs a modal dialog (print, print preview, page setup) and returns its result code.
+    using DialogHook = std::function<int(QDialog *dialog)>;
+    static SaveFileNameHook setSaveFileNameHook(SaveFileNameHook hook);
+    static DialogHook setDialogHook(DialogHook hook);
 
 signals:
     // Loading state for the tab that shows this browser.

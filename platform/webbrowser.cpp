@@ -1,0 +1,571 @@
+#include "platform/webbrowser.h"
+
+#include "platform/desktop.h"
+#include "platform/errors.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+
+#include <QAction>
+#include <QAuthenticator>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QPageSetupDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWebEngineCertificateError>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// A print job that has not come back within this time is given up; the page has most
+// likely lost its renderer.
+constexpr int PrintTimeoutMs = 120000;
+
+// Pages handed to the engine as content travel as a data address, which holds at most 2 MB.
+constexpr qint64 MaxInlinePageSize = 2 * 1024 * 1024;
+
+TWebBrowser::SaveFileNameHook &saveFileNameHook()
+{
+    static TWebBrowser::SaveFileNameHook hook;
+    return hook;
+}
+
+TWebBrowser::DialogHook &dialogHook()
+{
+    static TWebBrowser::DialogHook hook;
+    return hook;
+}
+
+// True while any browser draws a page onto a printer: the printer setup is shared, and a
+// page prints on one device at a time.
+bool printingNow = false;
+
+QString lastSaveDirectory;
+
+int runDialog(QDialog *dialog)
+{
+    if (const auto &hook = dialogHook())
+        return hook(dialog);
+    return dialog->exec();
+}
+
+QString askSaveFileName(QWidget *parent, const QString &suggestedPath)
+{
+    if (const auto &hook = saveFileNameHook())
+        return hook(parent, suggestedPath);
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("保存网页"), suggestedPath,
+                                        QStringLiteral("网页，全部 (*.htm *.html);;Web 档案，单一文件 (*.mht *.mhtml)"));
+}
+
+// A file name made of the page's title, without the characters file systems refuse.
+QString fileNameForTitle(const QString &title, const QUrl &url)
+{
+    QString name = title.trimmed();
+    if (name.isEmpty())
+        name = url.fileName();
+    if (name.isEmpty())
+        name = url.host();
+    if (name.isEmpty())
+        name = QStringLiteral("page");
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : name) {
+        if (forbidden.contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    }
+    return name.left(100);
+}
+
+QString saveFailureText(const QWebEngineDownloadRequest *request)
+{
+    return QStringLiteral("网页未能保存到“%1”：%2")
+        .arg(QDir::toNativeSeparators(request->downloadDirectory() + QLatin1Char('/') + request->downloadFileName()),
+             request->interruptReasonString());
+}
+
+// The program's own answer to downloads and page saves, for every browser of the profile.
+void handleDownload(QWebEngineDownloadRequest *request)
+{
+    if (!request->isSavePageDownload()) {
+        // A file the user asked for by a link: the program's save dialog chooses where.
+        QWidget *parent = request->page() ? QWebEngineView::forPage(request->page()) : nullptr;
+        const QString suggested = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
+        const QString path = askSaveFileName(parent, suggested);
+        if (path.isEmpty()) {
+            request->cancel();
+            return;
+        }
+        const QFileInfo target(path);
+        request->setDownloadDirectory(target.absolutePath());
+        request->setDownloadFileName(target.fileName());
+        request->accept();
+    }
+    QObject::connect(request, &QWebEngineDownloadRequest::stateChanged, request,
+                     [request](QWebEngineDownloadRequest::DownloadState state) {
+                         if (state == QWebEngineDownloadRequest::DownloadInterrupted)
+                             Messages::information(nullptr, saveFailureText(request));
+                     });
+}
+
+// The page's own editing action behind a clipboard command.
+std::optional<QWebEnginePage::WebAction> editAction(int command)
+{
+    switch (command) {
+    case TWebBrowser::Cut: return QWebEnginePage::Cut;
+    case TWebBrowser::Copy: return QWebEnginePage::Copy;
+    case TWebBrowser::Paste: return QWebEnginePage::Paste;
+    case TWebBrowser::SelectAll: return QWebEnginePage::SelectAll;
+    default: return std::nullopt;
+    }
+}
+
+// Commands on the document as a whole, run through the program's own dialogs.
+bool isDocumentCommand(int command)
+{
+    return command == TWebBrowser::SaveAs || command == TWebBrowser::Print || command == TWebBrowser::PrintPreview
+        || command == TWebBrowser::PageSetup;
+}
+
+// True when the page names its own character set: a byte order mark, or a meta element with
+// a charset near the top, where browsers look for it.
+bool declaresCharset(const QByteArray &page)
+{
+    if (page.startsWith("\xEF\xBB\xBF") || page.startsWith("\xFF\xFE") || page.startsWith("\xFE\xFF"))
+        return true;
+    const QByteArray head = page.left(1024).toLower();
+    qsizetype meta = head.indexOf("<meta");
+    while (meta >= 0) {
+        const qsizetype end = head.indexOf('>', meta);
+        const qsizetype charset = head.indexOf("charset", meta);
+        if (charset >= 0 && (end < 0 || charset < end))
+            return true;
+        meta = head.indexOf("<meta", meta + 5);
+    }
+    return false;
+}
+
+QWebEngineProfile *createProfile()
+{
+    QObject *owner = QCoreApplication::instance();
+    const QString storage = ExeDirectory() + QStringLiteral("webdata");
+    QWebEngineProfile *profile = nullptr;
+    // Cookies and logins of the shops last from one run to the next, beside the program's
+    // other files. A home directory that cannot be written keeps them for this run only.
+    if (QDir().mkpath(storage) && QFileInfo(storage).isWritable()) {
+        profile = new QWebEngineProfile(QStringLiteral("Tendro"), owner);
+        profile->setPersistentStoragePath(storage);
+        profile->setCachePath(storage + QStringLiteral("/cache"));
+        profile->setDownloadPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    } else {
+        profile = new QWebEngineProfile(owner);
+    }
+    QWebEngineSettings *settings = profile->settings();
+    // Pages that declare no character set were written for the code page the program's
+    // own texts use.
+    settings->setDefaultTextEncoding(QStringLiteral("GBK"));
+    // The tabs show no page icons; fetching them would only add a request per page.
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &handleDownload);
+    return profile;
+}
+
+// The printer of the program, released with the application object.
+class PrinterHolder : public QObject {
+public:
+    explicit PrinterHolder(QObject *parent)
+        : QObject(parent)
+        , printer(QPrinter::HighResolution)
+    {
+        // Pages are printed as images; 300 dots per inch is sharp on paper and keeps the
+        // images of a long page within memory.
+        printer.setResolution(300);
+    }
+    QPrinter printer;
+};
+
+} // namespace
+
+// The page behind a browser: a silent browser answers its page's own questions itself.
+class TWebBrowserPage : public QWebEnginePage {
+public:
+    TWebBrowserPage(QWebEngineProfile *profile, TWebBrowser *browser)
+        : QWebEnginePage(profile, browser)
+        , m_browser(browser)
+    {
+    }
+
+protected:
+    void javaScriptAlert(const QUrl &origin, const QString &text) override
+    {
+        if (!m_browser->isSilent())
+            QWebEnginePage::javaScriptAlert(origin, text);
+    }
+
+    bool javaScriptConfirm(const QUrl &origin, const QString &text) override
+    {
+        if (!m_browser->isSilent())
+            return QWebEnginePage::javaScriptConfirm(origin, text);
+        // The question before leaving a page comes here as well: the program's own
+        // navigation and refresh must not be held up by it.
+        return text == leavePageQuestion();
+    }
+
+    bool javaScriptPrompt(const QUrl &origin, const QString &text, const QString &defaultValue,
+                          QString *result) override
+    {
+        if (!m_browser->isSilent())
+            return QWebEnginePage::javaScriptPrompt(origin, text, defaultValue, result);
+        return false;
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override
+    {
+        // Script errors of the shops' pages are theirs; nothing is logged or shown.
+    }
+
+private:
+    static QString leavePageQuestion()
+    {
+        return QCoreApplication::translate("QWebEnginePage",
+                                           "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    }
+
+    TWebBrowser *m_browser;
+};
+
+class TWebBrowser::Private {
+public:
+    explicit Private(TWebBrowser *browser)
+        : q(browser)
+    {
+    }
+
+    bool printOn(QPrinter *printer);
+    void saveAs();
+    void print();
+    void printPreview();
+    void pageSetup();
+    bool pageCommandReady() const { return loaded || q->page()->history()->count() > 0; }
+    bool showLocalPage(const QString &path);
+
+    TWebBrowser *q;
+    TWebBrowserPage *page = nullptr;
+    bool resizable = false;
+    bool silent = false;
+    bool loading = false;
+    bool loaded = false;     // a load has finished, with the page or with an error page
+    bool printing = false;   // a print job of this page has not reported back yet
+    bool waitingForPrint = false;  // printOn() waits for this page's job right now
+    bool destroying = false;
+    QString localPage;      // the local file shown as content, read again by Refresh
+};
+
+// The engine takes a local file's type from its name, and ignores the default character set
+// for it. The start page has no extension and declares no character set, so a local HTML
+// file is read here and handed over as HTML, in the default encoding unless it names its own.
+bool TWebBrowser::Private::showLocalPage(const QString &path)
+{
+    QFile file(path);
+    if (file.size() > MaxInlinePageSize || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (!QMimeDatabase().mimeTypeForFileNameAndData(path, bytes).inherits(QStringLiteral("text/html")))
+        return false;
+    QString mimeType = QStringLiteral("text/html");
+    if (!declaresCharset(bytes))
+        mimeType += QStringLiteral(";charset=") + q->settings()->defaultTextEncoding();
+    localPage = path;
+    q->setContent(bytes, mimeType, QUrl::fromLocalFile(path));
+    return true;
+}
+
+TWebBrowser::TWebBrowser(QWidget *parent)
+    : QWebEngineView(parent)
+    , d(new Private(this))
+{
+    d->page = new TWebBrowserPage(sharedProfile(), this);
+    setPage(d->page);
+
+    connect(this, &QWebEngineView::loadStarted, this, [this] {
+        if (!d->loading) {
+            d->loading = true;
+            emit loadingChanged(true);
+        }
+    });
+    connect(this, &QWebEngineView::loadFinished, this, [this] {
+        d->loaded = true;
+        if (d->loading) {
+            d->loading = false;
+            emit loadingChanged(false);
+        }
+    });
+    connect(this, &QWebEngineView::printFinished, this, [this] { d->printing = false; });
+    connect(this, &QWebEngineView::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                if (d->loading) {
+                    d->loading = false;
+                    emit loadingChanged(false);
+                }
+                emit rendererCrashed();
+            });
+
+    QWebEnginePage *p = d->page;
+    // A login is cancelled without asking: the page shows the server's refusal. (The engine
+    // hands over an authenticator that already carries the realm; only an empty one cancels,
+    // anything else is sent as credentials, again and again.)
+    connect(p, &QWebEnginePage::authenticationRequired, this,
+            [](const QUrl &, QAuthenticator *authenticator) { *authenticator = QAuthenticator(); });
+    connect(p, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [](const QUrl &, QAuthenticator *authenticator, const QString &) { *authenticator = QAuthenticator(); });
+    connect(p, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError &error) {
+        // A page whose certificate does not hold is not shown, and nobody is asked.
+        auto refused = error;
+        refused.rejectCertificate();
+    });
+    connect(p, &QWebEnginePage::featurePermissionRequested, this,
+            [p](const QUrl &origin, QWebEnginePage::Feature feature) {
+                p->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+            });
+    connect(p, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest &request) {
+        // A link meant for a new window opens in a window of the user's own browser when the
+        // user followed it; windows a script opens on its own are not opened at all.
+        if (request.isUserInitiated())
+            Desktop::openUrl(request.requestedUrl().toString(QUrl::FullyEncoded));
+    });
+    connect(this, &QWebEngineView::printRequested, this, [this] {
+        if (!d->silent && QueryStatusWB(Print) == (Supported | Enabled))
+            QTimer::singleShot(0, this, [this] { ExecWB(Print); });
+    });
+}
+
+TWebBrowser::~TWebBrowser()
+{
+    d->destroying = true;
+    if (d->waitingForPrint) {
+        // The engine draws on the printer from another thread until it reports back; the
+        // view must outlive that.
+        QEventLoop wait;
+        connect(this, &QWebEngineView::printFinished, &wait, &QEventLoop::quit);
+        QTimer::singleShot(PrintTimeoutMs, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    // The view and its page go on emitting while they are torn down; nothing of ours
+    // listens any more.
+    disconnect(this, nullptr, this, nullptr);
+    disconnect(d->page, nullptr, this, nullptr);
+    delete d;
+    d = nullptr;
+}
+
+void TWebBrowser::setResizable(bool resizable)
+{
+    d->resizable = resizable;
+    setSizePolicy(resizable ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+                  resizable ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+}
+
+void TWebBrowser::setSilent(bool silent)
+{
+    d->silent = silent;
+}
+
+bool TWebBrowser::isSilent() const
+{
+    return d && d->silent;
+}
+
+void TWebBrowser::Navigate(const QString &address)
+{
+    QUrl url;
+    if (QDir::isAbsolutePath(address) && !address.contains(QLatin1String("://")))
+        url = QUrl::fromLocalFile(address);
+    else
+        url = QUrl(address, QUrl::TolerantMode);
+    if (url.isRelative())
+        url = QUrl::fromUserInput(address);
+    d->localPage.clear();
+    if (url.isLocalFile() && d->showLocalPage(url.toLocalFile()))
+        return;
+    load(url);
+}
+
+bool TWebBrowser::Document() const
+{
+    // The first committed navigation puts an entry into the history: from then on a
+    // document is shown, even if its resources are still loading.
+    return d->pageCommandReady();
+}
+
+void TWebBrowser::Refresh()
+{
+    if (!d->localPage.isEmpty() && url() == QUrl::fromLocalFile(d->localPage) && d->showLocalPage(d->localPage))
+        return;
+    reload();
+}
+
+int TWebBrowser::QueryStatusWB(int command) const
+{
+    const auto edit = editAction(command);
+    if (!edit && !isDocumentCommand(command))
+        return 0;
+    // Until a document shows, the page is the engine's empty start document: nothing of it
+    // is there to save, print or edit.
+    if (!Document())
+        return Supported;
+    // A page prints on one device at a time, and the printer serves one page at a time.
+    const bool printBusy = (command == Print || command == PrintPreview) && (printingNow || d->printing);
+    const bool enabled = edit ? pageAction(*edit)->isEnabled() : !printBusy;
+    return enabled ? Supported | Enabled : Supported;
+}
+
+void TWebBrowser::ExecWB(int command)
+{
+    const int status = QueryStatusWB(command);
+    if (status == 0)
+        throw TendroError(QStringLiteral("浏览器不支持命令 %1").arg(command));
+    if (status != (Supported | Enabled))
+        return;
+    if (const auto edit = editAction(command)) {
+        triggerPageAction(*edit);
+        return;
+    }
+    switch (command) {
+    case SaveAs: d->saveAs(); break;
+    case Print: d->print(); break;
+    case PrintPreview: d->printPreview(); break;
+    case PageSetup: d->pageSetup(); break;
+    }
+}
+
+void TWebBrowser::Private::saveAs()
+{
+    if (lastSaveDirectory.isEmpty())
+        lastSaveDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested = QDir(lastSaveDirectory).filePath(fileNameForTitle(q->title(), q->url()) + QStringLiteral(".htm"));
+    QPointer<TWebBrowser> alive(q);
+    const QString path = askSaveFileName(q, suggested);
+    if (path.isEmpty() || !alive)
+        return;
+    const QFileInfo target(path);
+    lastSaveDirectory = target.absolutePath();
+    const QString suffix = target.suffix().toLower();
+    const auto format = suffix == QLatin1String("mht") || suffix == QLatin1String("mhtml")
+        ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
+        : QWebEngineDownloadRequest::CompleteHtmlSaveFormat;
+    q->page()->save(target.absoluteFilePath(), format);
+}
+
+// Draws the page onto `printer` and returns when it is done: the print preview needs its
+// pages at once. User input waits meanwhile, so the browser cannot be closed under the job.
+bool TWebBrowser::Private::printOn(QPrinter *printer)
+{
+    if (printing || printingNow || destroying)
+        return false;
+    printing = true;
+    printingNow = true;
+    waitingForPrint = true;
+    QPointer<TWebBrowser> alive(q);
+    auto succeeded = std::make_shared<bool>(false);
+    QEventLoop wait;
+    QObject::connect(q, &QWebEngineView::printFinished, &wait, [succeeded, &wait](bool ok) {
+        *succeeded = ok;
+        wait.quit();
+    });
+    QObject::connect(q, &QWebEngineView::renderProcessTerminated, &wait, &QEventLoop::quit);
+    QTimer::singleShot(PrintTimeoutMs, &wait, &QEventLoop::quit);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    q->print(printer);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    QGuiApplication::restoreOverrideCursor();
+    // Without an answer the page never produced its pages, so nothing draws on the printer;
+    // this page alone stays unable to print until its late answer comes.
+    printingNow = false;
+    if (alive)
+        waitingForPrint = false;
+    return *succeeded;
+}
+
+void TWebBrowser::Private::print()
+{
+    QPrinter *printer = sharedPrinter();
+    QPointer<QPrintDialog> dialog = new QPrintDialog(printer, q->window());
+    QPointer<TWebBrowser> alive(q);
+    const int result = runDialog(dialog);
+    delete dialog.data();
+    if (result == QDialog::Accepted && alive)
+        printOn(printer);
+}
+
+void TWebBrowser::Private::printPreview()
+{
+    QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(sharedPrinter(), q->window());
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, q, [this](QPrinter *printer) { printOn(printer); });
+    runDialog(dialog);
+    delete dialog.data();
+}
+
+void TWebBrowser::Private::pageSetup()
+{
+    // The dialog writes the chosen paper, orientation and margins into the shared printer,
+    // where the next print and preview of any page find them.
+    QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(sharedPrinter(), q->window());
+    runDialog(dialog);
+    delete dialog.data();
+}
+
+void TWebBrowser::setDefaultTextEncoding(const QString &encoding)
+{
+    settings()->setDefaultTextEncoding(encoding);
+}
+
+QWebEngineProfile *TWebBrowser::sharedProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile)
+        profile = createProfile();
+    return profile;
+}
+
+void TWebBrowser::prepareApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+QPrinter *TWebBrowser::sharedPrinter()
+{
+    static QPointer<PrinterHolder> holder;
+    if (!holder)
+        holder = new PrinterHolder(QCoreApplication::instance());
+    return &holder->printer;
+}
+
+TWebBrowser::SaveFileNameHook TWebBrowser::setSaveFileNameHook(SaveFileNameHook hook)
+{
+    return std::exchange(saveFileNameHook(), std::move(hook));
+}
+
+TWebBrowser::DialogHook TWebBrowser::setDialogHook(DialogHook hook)
+{
+    return std::exchange(dialogHook(), std::move(hook));
+}
