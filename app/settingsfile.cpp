@@ -210,8 +210,10 @@ QByteArray withValue(QByteArray bytes, const QByteArray &section, const QByteArr
     const QByteArray entry = key + '=' + value + lineBreak;
     const qsizetype at = found.sectionFound ? found.insertAt : bytes.size();
     QByteArray insertion;
+    // A lone CR at the very end already ends the last line for a reader; it only wants its
+    // LF, as a full break after it would leave the CR inside that line's value.
     if (at == bytes.size() && !bytes.isEmpty() && !bytes.endsWith('\n'))
-        insertion += lineBreak;
+        insertion += bytes.endsWith('\r') ? QByteArray("\n") : lineBreak;
     if (!found.sectionFound)
         insertion += '[' + section + ']' + lineBreak;
     insertion += entry;

@@ -118,9 +118,10 @@ QByteArray encodeWithCharRefs(QStringView text)
             result += charRef(QChar::ReplacementCharacter);
             continue;
         }
-        // A fresh encoder each time: the error flag of a used one cannot be cleared.
+        // A fresh encoder each time: the error flag of a used one cannot be cleared. Not
+        // QString::fromUcs4: it takes U+FEFF for a byte order mark and drops it unreported.
         QStringEncoder single("GBK", ConverterFlags);
-        const QByteArray bytes = single.encode(QString::fromUcs4(&codePoint, 1));
+        const QByteArray bytes = single.encode(QStringView(QChar::fromUcs4(codePoint)));
         result += single.hasError() ? charRef(codePoint) : bytes;
     }
     return result;

@@ -33,6 +33,8 @@ void TestCodePage::encode_data()
                                     << QByteArray("\xCA\xE9\x94\x39\xFC\x36") << false;
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("&#65533;")
                                     << QByteArray("\x84\x31\xA4\x37") << false;
+    QTest::newRow("zero-width no-break space outside") << u"a\uFEFFb"_qs << QByteArray("a&#65279;b")
+                                                       << QByteArray("a\x84\x31\x95\x33" "b") << false;
     QTest::newRow("empty") << QString() << QByteArray() << QByteArray() << true;
 }
 

@@ -155,6 +155,9 @@ void TestSettingsFile::write_data()
     QTest::newRow("missing section at the end, no final break")
         << true << QByteArray("[Other]\r\nx=1")
         << QByteArray("[Other]\r\nx=1\r\n[Form]\r\nwidth=800\r\nHeight=600\r\n[AD]\r\nAD=0\r\n");
+    QTest::newRow("last line ends in a lone cr")
+        << true << QByteArray("[Form]\r\nLeft=3\r")
+        << QByteArray("[Form]\r\nLeft=3\r\nwidth=800\r\nHeight=600\r\n[AD]\r\nAD=0\r\n");
     QTest::newRow("lf file stays lf")
         << true << QByteArray("[Form]\nwidth=1\n")
         << QByteArray("[Form]\nwidth=800\nHeight=600\n[AD]\nAD=0\n");
