@@ -48,10 +48,10 @@ public:
     void Refresh();
 
     // Status flags of a page command: 3 (Supported | Enabled) when it can run now.
-    int QueryStatusWB(int command) const;
+    virtual int QueryStatusWB(int command) const;
     // Runs a page command with the program's own dialogs. Throws TendroError for an unknown
     // command.
-    void ExecWB(int command);
+    virtual void ExecWB(int command);
 
     // Character set of pages that declare none (a name such as "GBK").
     void setDefaultTextEncoding(const QString &encoding);

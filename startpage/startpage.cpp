@@ -5,9 +5,7 @@
 #include "platform/webbrowser.h"
 #include "startpage/startpagefile.h"
 
-#include <QFile>
 #include <QLabel>
-#include <QUrl>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -56,14 +54,7 @@ void TfrmMain::ShowStartPage()
     const QString path = ExeDirectory() + QStringLiteral("pelk");
     // A home directory without write permission keeps whatever copy is there.
     WriteStartPageFile(path);
-    // The file has no extension, from which the browser would take it for plain text: its
-    // bytes are handed over as the HTML in code page 936 that they are, with the file's own
-    // address as the base of its links.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        WbAD->setContent(file.readAll(), "text/html;charset=GBK", QUrl::fromLocalFile(path));
-    else
-        WbAD->Navigate(path);
+    WbAD->Navigate(path);
 }
 
 void TfrmMain::LoadAdStrip(bool adSwitch)
