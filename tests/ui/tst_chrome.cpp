@@ -16,6 +16,7 @@
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 using TestSupport::TestHome;
@@ -88,6 +89,21 @@ private slots:
             popup << item->text();
         QCOMPARE(popup, (QStringList{QStringLiteral("关闭(&C)"), QStringLiteral("保存(&S)"), QStringLiteral("打印(&P)"),
                                      QStringLiteral("刷新(&R)")}));
+    }
+
+    void menuAccelerators()
+    {
+        frmMain->activateWindow();
+        QTRY_VERIFY(frmMain->isActiveWindow());
+        // The menu drops down modally: note which one and close it.
+        QWidget *opened = nullptr;
+        QTimer::singleShot(0, [&opened] {
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            opened = QApplication::activePopupWidget();
+            opened->close();
+        });
+        QTest::keyClick(frmMain, Qt::Key_V, Qt::AltModifier);
+        QCOMPARE(opened, frmMain->N3);
     }
 
     void pageToolbarTooltips()
