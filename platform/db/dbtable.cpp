@@ -528,6 +528,7 @@ void TDbTable::post()
     checkActive();
     if (!editing())
         return;
+    updateRecord();
     fire(events.beforePost);
     if (m_state == DataSetState::Insert)
         postInsert();
@@ -677,8 +678,32 @@ void TDbTable::checkBrowseMode()
 {
     if (!editing())
         return;
+    updateRecord();
     if (modified())
         post();
     else
         cancel();
+}
+
+// --- bound controls
+
+void TDbTable::addDataLink(const QObject *link, std::function<void()> updateData)
+{
+    removeDataLink(link);
+    m_dataLinks.emplace_back(link, std::move(updateData));
+}
+
+void TDbTable::removeDataLink(const QObject *link)
+{
+    std::erase_if(m_dataLinks, [link](const auto &entry) { return entry.first == link; });
+}
+
+void TDbTable::updateRecord()
+{
+    // A writer may make a control go away; run those registered when this began.
+    const auto links = m_dataLinks;
+    for (const auto &[link, updateData] : links) {
+        if (std::any_of(m_dataLinks.begin(), m_dataLinks.end(), [l = link](const auto &entry) { return entry.first == l; }))
+            updateData();
+    }
 }

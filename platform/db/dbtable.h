@@ -129,6 +129,14 @@ public:
     void checkBrowseMode();
     bool modified() const;
 
+    // --- bound controls. A control that holds input not yet written to its field (text typed
+    // into an edit) registers a writer here. updateRecord() runs every writer; post() and
+    // checkBrowseMode() run it first while editing, so that what the user typed is what gets
+    // stored, and input the field cannot take stops them with the field's error.
+    void addDataLink(const QObject *link, std::function<void()> updateData);
+    void removeDataLink(const QObject *link);
+    void updateRecord();
+
 signals:
     void stateChanged();               // open, close, edit, insert, post, cancel
     void dataChanged();                // rows or the current record's values changed
@@ -199,4 +207,5 @@ private:
     QString m_masterFields;
     QVariant m_linkValue;
     QList<QPointer<TDbTable>> m_details;
+    std::vector<std::pair<const QObject *, std::function<void()>>> m_dataLinks;
 };

@@ -7,11 +7,14 @@
 #include "localserver.h"
 #include "app/startup.h"
 #include "platform/webbrowser.h"
+#include "records/datamodule.h"
+#include "records/recordsdialog.h"
 #include "search/catalogue.h"
 #include "shops/shopdialog.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QTabBar>
 #include <QTabWidget>
@@ -33,6 +36,32 @@ bool save(QWidget *window, const QString &path)
 {
     const bool ok = window->grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// The records dialog over a few shops and purchases, on both of its pages.
+bool shootRecordsDialog(const QDir &out)
+{
+    const auto day = [](int month, int dayOfMonth) {
+        return QString::number(QDate(2024, month, dayOfMonth).toJulianDay() - 0.5, 'f', 1);
+    };
+    DM->ExecStatement(QStringLiteral("insert into EShop (EShopName, EShopURL) values ('当当网', 'http://www.dangdang.com')"));
+    DM->ExecStatement(QStringLiteral("insert into EShop (EShopName, EShopURL) values ('淘宝', 'http://www.taobao.com')"));
+    const QString purchase = QStringLiteral("insert into Vorn (EShopID, Product, OrderDate, Paid, GetProduct, GetDate, EValuation) "
+                                            "values (%1, '%2', %3, %4, %5, %6, %7)");
+    DM->ExecStatement(purchase.arg(1).arg(QStringLiteral("《算法导论》"), day(3, 2), QStringLiteral("85.5"), QStringLiteral("1"), day(3, 5), QStringLiteral("5")));
+    DM->ExecStatement(purchase.arg(1).arg(QStringLiteral("MP3 播放器"), day(3, 10), QStringLiteral("299"), QStringLiteral("0"), QStringLiteral("NULL"), QStringLiteral("NULL")));
+    DM->ExecStatement(purchase.arg(1).arg(QStringLiteral("蓝牙耳机"), day(4, 1), QStringLiteral("129"), QStringLiteral("1"), day(4, 3), QStringLiteral("4")));
+    DM->ExecStatement(purchase.arg(2).arg(QStringLiteral("茶叶"), day(4, 8), QStringLiteral("45"), QStringLiteral("1"), day(4, 12), QStringLiteral("3")));
+
+    frmShopping->show();
+    settle(500);
+    bool ok = save(frmShopping, out.filePath(QStringLiteral("recordsdialog-purchases.png")));
+    frmShopping->TabSet1->setCurrentIndex(1);
+    settle(300);
+    ok &= save(frmShopping, out.filePath(QStringLiteral("recordsdialog-statistics.png")));
+    frmShopping->TabSet1->setCurrentIndex(0);
+    frmShopping->hide();
     return ok;
 }
 
@@ -90,6 +119,7 @@ int main(int argc, char **argv)
     settle(2500);
     ok &= save(frmMain, out.filePath(QStringLiteral("resulttabs.png")));
 
+    ok &= shootRecordsDialog(out);
     ReleaseProgramObjects();
     return ok ? 0 : 1;
 }
