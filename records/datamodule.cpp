@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/texttrim.h"
 
 #include <QDate>
 #include <QStringList>
@@ -31,19 +32,6 @@ const QStringList kSchema = {
                    "EValuation INTEGER)"),
     QStringLiteral("CREATE INDEX VornEShopID ON Vorn (EShopID)"),
 };
-
-// Blanks, control characters and the ideographic space that a Chinese input method types.
-QString trimmedText(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control; };
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool isReceived(const TField *getProduct)
 {
@@ -154,7 +142,7 @@ void TDM::ADOTbVornBeforeEdit()
 
 void TDM::ADOTbVornBeforePost()
 {
-    if (trimmedText(ADOTbVorn->fieldByName(QStringLiteral("Product"))->asString()).isEmpty()) {
+    if (TrimBlanks(ADOTbVorn->fieldByName(QStringLiteral("Product"))->asString()).isEmpty()) {
         Messages::information(nullptr, QStringLiteral("购物纪录不应为空！"));
         throw SilentAbort();
     }

@@ -4,6 +4,7 @@
 #include "platform/db/rowfilter.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
+#include "platform/texttrim.h"
 #include "records/datamodule.h"
 #include "records/dbcontrols/dbcheckbox.h"
 #include "records/dbcontrols/dbcombobox.h"
@@ -31,19 +32,6 @@ namespace {
 
 const QString ApplicationTitle = QStringLiteral("Tendro");
 constexpr int StatisticsTab = 1;
-
-// Blanks, control characters and the ideographic space that a Chinese input method types.
-QString trimmedText(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control; };
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QLabel *label(const QString &text, QWidget *parent, const QRect &geometry)
 {
@@ -352,7 +340,7 @@ void TfrmShopping::ActPostExecute()
 {
     if (!DBNavigator1->button(TDBNavigator::nbPost)->isEnabled())
         return;
-    if (trimmedText(DBEdtName->text()).isEmpty()) {
+    if (TrimBlanks(DBEdtName->text()).isEmpty()) {
         Messages::information(this, QStringLiteral("商店名不应为空！"));
         return;
     }

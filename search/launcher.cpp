@@ -1,6 +1,7 @@
 // The compare button: one result tab per chosen shop or music engine.
 #include "app/mainwindow.h"
 #include "platform/messages.h"
+#include "platform/texttrim.h"
 #include "platform/webbrowser.h"
 #include "search/addresses.h"
 #include "search/catalogue.h"
@@ -10,37 +11,20 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
-namespace {
-
-// Removes leading and trailing spaces and control characters: everything up to and including
-// the space. The ideographic space is a character like any other and stays.
-QString trimmedField(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
-
 bool TfrmMain::CheckSearchFields(bool musicTexts)
 {
     const QString noShop = musicTexts ? QStringLiteral("请先选择要使用的音乐搜索引擎！")
                                       : QStringLiteral("请先选择要搜索的网上商城！");
     const QString noGoods = musicTexts ? QStringLiteral("请输入要搜索的名称！")
                                        : QStringLiteral("请输入要搜索的商品！");
-    if (trimmedField(EdtShop->text()).isEmpty()) {
+    if (TrimSpacesAndControls(EdtShop->text()).isEmpty()) {
         Messages::information(this, noShop);
         SpeedButton1Click();
     }
-    if (trimmedField(EdtGoods->currentText()).isEmpty())
+    if (TrimSpacesAndControls(EdtGoods->currentText()).isEmpty())
         Messages::information(this, noGoods);
     // A choice made in the dialog above is used at once.
-    return !trimmedField(EdtShop->text()).isEmpty() && !trimmedField(EdtGoods->currentText()).isEmpty();
+    return !TrimSpacesAndControls(EdtShop->text()).isEmpty() && !TrimSpacesAndControls(EdtGoods->currentText()).isEmpty();
 }
 
 void TfrmMain::AddGoodsToHistory()
