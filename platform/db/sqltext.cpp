@@ -27,6 +27,15 @@ qsizetype skipQuoted(const QString &sql, qsizetype from, QChar close)
     return sql.size();
 }
 
+bool isAsciiWord(QStringView word)
+{
+    for (const QChar c : word) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 qsizetype skipComment(const QString &sql, qsizetype from)
 {
     if (sql.mid(from, 2) == QLatin1String("--")) {
@@ -57,12 +66,15 @@ QString translateBooleanLiterals(const QString &sql)
             while (end < sql.size() && isWordChar(sql[end]))
                 ++end;
             const QStringView word = QStringView(sql).mid(i, end - i);
-            if (word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+            // The keywords are ASCII: a caseless compare alone would also take the long s
+            // (U+017F) for an s and make "falſe" a literal.
+            const bool ascii = isAsciiWord(word);
+            if (ascii && word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
                 out += QLatin1Char('1');
                 i = end;
                 continue;
             }
-            if (word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+            if (ascii && word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
                 out += QLatin1Char('0');
                 i = end;
                 continue;

@@ -157,6 +157,7 @@ void TestDbEngine::booleanLiterals_data()
                                        << u"select \"true\", [false], `true` from t"_qs;
     QTest::newRow("parts of words stay") << u"istrue=true_x or falsey"_qs << u"istrue=true_x or falsey"_qs;
     QTest::newRow("comments stay") << u"a=true -- true\n/* false */ b=false"_qs << u"a=1 -- true\n/* false */ b=0"_qs;
+    QTest::newRow("only ascii letters make the words") << u"fal\u017Fe=true"_qs << u"fal\u017Fe=1"_qs;
     QTest::newRow("chinese text beside") << u"x='是true' and y=true"_qs << u"x='是true' and y=1"_qs;
 }
 
