@@ -2,6 +2,7 @@
 // Helpers for tests that build the program's windows: a private home directory, answers to
 // the program's messages, and the set-up Qt WebEngine needs before the application exists.
 
+#include "app/startup.h"
 #include "platform/messages.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace TestSupport {
 
@@ -45,6 +47,26 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The program's windows, created as at start-up in a fresh home directory, and released
+// again: one for each test function (a test class's init() and cleanup()).
+class ProgramFixture {
+public:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        CreateProgramObjects();
+    }
+    void cleanup()
+    {
+        ReleaseProgramObjects();
+        m_home.reset();
+    }
+    TestHome &home() { return *m_home; }
+
+private:
+    std::unique_ptr<TestHome> m_home;
 };
 
 // Records every message of the program and answers it without a modal loop: with the next

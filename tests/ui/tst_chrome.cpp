@@ -19,27 +19,21 @@
 #include <QTimer>
 #include <QToolButton>
 
-using TestSupport::TestHome;
 
 class TestChrome : public QObject {
     Q_OBJECT
 
-    TestHome *m_home = nullptr;
+    TestSupport::ProgramFixture m_program;
 
 private slots:
     void init()
     {
-        m_home = new TestHome;
-        CreateProgramObjects();
+        m_program.init();
         frmMain->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMain));
     }
 
-    void cleanup()
-    {
-        ReleaseProgramObjects();
-        delete m_home;
-    }
+    void cleanup() { m_program.cleanup(); }
 
     void searchBandPositions_data()
     {
@@ -244,7 +238,7 @@ private slots:
         frmMain->EdtGoods->addItem(QStringLiteral("x"));
         frmMain->f11->trigger();
         QVERIFY(!frmMain->isVisible());
-        QCOMPARE(m_home->read(QStringLiteral("tq4m.1")), QByteArray("x\r\n"));
+        QCOMPARE(m_program.home().read(QStringLiteral("tq4m.1")), QByteArray("x\r\n"));
     }
 };
 

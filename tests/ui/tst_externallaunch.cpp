@@ -16,7 +16,6 @@
 #include <algorithm>
 
 using TestSupport::MessageRecorder;
-using TestSupport::TestHome;
 
 namespace {
 
@@ -30,7 +29,7 @@ struct Invocation {
 class TestExternalLaunch : public QObject {
     Q_OBJECT
 
-    TestHome *m_home = nullptr;
+    TestSupport::ProgramFixture m_program;
     QTemporaryDir m_bin;
     QByteArray m_path;
 
@@ -77,15 +76,10 @@ private slots:
     void init()
     {
         QFile::remove(logPath());
-        m_home = new TestHome;
-        CreateProgramObjects();
+        m_program.init();
     }
 
-    void cleanup()
-    {
-        ReleaseProgramObjects();
-        delete m_home;
-    }
+    void cleanup() { m_program.cleanup(); }
 
     void oneProcessPerShopWithTheWholeAddress()
     {

@@ -10,7 +10,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-using TestSupport::TestHome;
 
 namespace {
 
@@ -55,20 +54,11 @@ QList<PageAction> pageActions()
 class TestPageCommands : public QObject {
     Q_OBJECT
 
-    TestHome *m_home = nullptr;
+    TestSupport::ProgramFixture m_program;
 
 private slots:
-    void init()
-    {
-        m_home = new TestHome;
-        CreateProgramObjects();
-    }
-
-    void cleanup()
-    {
-        ReleaseProgramObjects();
-        delete m_home;
-    }
+    void init() { m_program.init(); }
+    void cleanup() { m_program.cleanup(); }
 
     void noTabNothingRuns()
     {

@@ -15,7 +15,6 @@
 #include <QTimer>
 
 using TestSupport::MessageRecorder;
-using TestSupport::TestHome;
 
 namespace {
 
@@ -61,20 +60,11 @@ void closeNextModalDialog()
 class TestResultTabs : public QObject {
     Q_OBJECT
 
-    TestHome *m_home = nullptr;
+    TestSupport::ProgramFixture m_program;
 
 private slots:
-    void init()
-    {
-        m_home = new TestHome;
-        CreateProgramObjects();
-    }
-
-    void cleanup()
-    {
-        ReleaseProgramObjects();
-        delete m_home;
-    }
+    void init() { m_program.init(); }
+    void cleanup() { m_program.cleanup(); }
 
     void emptyFields_data()
     {
