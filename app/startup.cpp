@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
+#include "app/benchlog.h"
 #include "app/mainwindow.h"
+#include "app/rendererlimit.h"
 #include "platform/errors.h"
 #include "platform/messagebox.h"
 #include "platform/messages.h"
@@ -69,7 +71,9 @@ void RunCommandLineSearch(const CommandLineSearch &search)
     frmShop->ApplyChoice(search.shops, search.music);
     frmMain->RefillShopField();
     frmMain->EdtGoods->setEditText(search.goods);
+    BenchLog::event("launch-start");
     frmMain->SpeedButton2Click();
+    BenchLog::launchReturned(frmMain->PageControl1);
 }
 
 } // namespace
@@ -115,6 +119,8 @@ bool ParseCommandLine(const QStringList &arguments, CommandLineSearch &search, Q
 
 int RunTendro(int argc, char **argv)
 {
+    BenchLog::init();
+    LimitRendererProcesses();
     // The embedded browsers need one shared OpenGL context for the whole process.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -144,6 +150,7 @@ int RunTendro(int argc, char **argv)
 
     CreateProgramObjects();
     CenterOnPrimaryScreen(frmMain);
+    BenchLog::watchStartup(frmMain);
     frmMain->show();
     if (search.requested())
         QTimer::singleShot(0, frmMain, [search] { runCommand([&search] { RunCommandLineSearch(search); }); });

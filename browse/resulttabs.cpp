@@ -74,11 +74,15 @@ TWebBrowser *TfrmMain::OpenResultTab(const QString &caption)
 
 TWebBrowser *TfrmMain::GetActiveWebBrowser() const
 {
-    if (PageControl1->count() == 0)
+    QWidget *sheet = PageControl1->currentWidget();
+    if (PageControl1->count() == 0 || !sheet)
         return nullptr;
-    const int tag = tagOf(PageControl1->currentWidget());
+    const int tag = tagOf(sheet);
+    // A result browser is placed on the sheet that carries its tag. Only that sheet is
+    // searched: the commands ask at every idle moment, and while dozens of pages load the
+    // whole window would be walked thousands of times a second.
     TWebBrowser *found = nullptr;
-    for (TWebBrowser *browser : findChildren<TWebBrowser *>()) {
+    for (TWebBrowser *browser : sheet->findChildren<TWebBrowser *>()) {
         if (browser->Tag() == tag)
             found = browser;
     }
