@@ -376,6 +376,7 @@ class Bench:
             pids = run.tree() if run.proc.poll() is None else []
             run.pss, run.rss, run.nproc = tree_memory(pids)
             run_ticks = tree_cpu_ticks(pids)
+            run.tree_cpu = run_ticks / CLK_TCK * 1000
             elapsed = time.monotonic() - t_start
             busy = system_busy_ticks() - busy_before
             own = tree_cpu_ticks(self.own_pids()) - own_before + run_ticks
@@ -386,7 +387,7 @@ class Bench:
             run.read_log()
             run.stop()
             self.current = None
-            if best is None or run.foreign < best.foreign:
+            if best is None or (not run.ok, run.foreign) < (not best.ok, best.foreign):
                 best = run
             if ok and run.foreign <= FOREIGN_LOAD_LIMIT:
                 break
@@ -417,7 +418,8 @@ class Bench:
             for kind in ("tendro", "floor") if i % 2 == 0 else ("floor", "tendro"):
                 run = self.measured(lambda: make(kind), lambda r: "idle" in r.events, 60)
                 if i > 0 and run.ok:
-                    results[kind].append((run.ms("painted"), run.ms("idle"), run.ms("main"), run.foreign))
+                    painted_cpu = run.cpu["painted"] / 1e6 if "painted" in run.cpu else None
+                    results[kind].append((run.ms("painted"), run.ms("idle"), run.ms("main"), painted_cpu))
                 log(f"  start-up {kind}: painted {fmt(run.ms('painted'))} ms, idle {fmt(run.ms('idle'))} ms, "
                     f"other load {run.foreign:.2f}, niced {run.niced:.2f}, stolen {run.stolen:.2f}")
         return results
@@ -500,7 +502,7 @@ class Bench:
                 "stall": run.events.get("ui-stall-ms"),
                 "ui_cpu": ((run.cpu["loaded-all"] - run.cpu["launch-start"]) / 1e6
                            if "loaded-all" in run.cpu and "launch-start" in run.cpu else None),
-                "pss": run.pss / 1024, "rss": run.rss / 1024, "nproc": run.nproc,
+                "pss": run.pss / 1024, "rss": run.rss / 1024, "nproc": run.nproc, "tree_cpu": run.tree_cpu,
                 "beacons": beacons, "failed": failed, "foreign": run.foreign,
             }
             runs.append(entry)
@@ -546,7 +548,7 @@ def med(values):
 
 
 def summarize(runs):
-    keys = ("launch", "launch_cpu", "loaded", "loaded_after_launch", "stall", "ui_cpu", "pss", "rss", "nproc", "beacons", "failed", "foreign")
+    keys = ("launch", "launch_cpu", "loaded", "loaded_after_launch", "stall", "ui_cpu", "tree_cpu", "pss", "rss", "nproc", "beacons", "failed", "foreign")
     out = {k: med([r[k] for r in runs if r["ok"]]) for k in keys}
     out["runs"] = sum(1 for r in runs if r["ok"])
     return out
@@ -585,12 +587,11 @@ def render(bench, report):
     if s:
         L.append(f"Start-up, from process start (medians of {s['runs']} alternating runs each):")
         L.append("")
-        L.append("| Program | Window painted | First idle | main() reached |")
-        L.append("|---|---|---|---|")
-        L.append(f"| Tendro | {fmt(s['tendro'][0])} ms | {fmt(s['tendro'][1])} ms | {fmt(s['tendro'][2])} ms |")
-        L.append(f"| Floor: one window, one view, blank page | {fmt(s['floor'][0])} ms | {fmt(s['floor'][1])} ms | "
-                 f"{fmt(s['floor'][2])} ms |")
-        L.append(f"| Ratio Tendro / floor | {fmt(s['ratio_painted'], 2)} | {fmt(s['ratio_idle'], 2)} | |")
+        L.append("| Program | Window painted | First idle | main() reached | UI-thread CPU until painted |")
+        L.append("|---|---|---|---|---|")
+        for label, v in (("Tendro", s["tendro"]), ("Floor: one window, one view, blank page", s["floor"])):
+            L.append(f"| {label} | {fmt(v[0])} ms | {fmt(v[1])} ms | {fmt(v[2])} ms | {fmt(v[3])} ms |")
+        L.append(f"| Ratio Tendro / floor | {fmt(s['ratio_painted'], 2)} | {fmt(s['ratio_idle'], 2)} | | |")
         L.append("")
     rows = report.get("search")
     if rows:
@@ -599,12 +600,13 @@ def render(bench, report):
                  f"{SETTLE_S:.0f} s after the last page loaded:")
         L.append("")
         L.append("| Program | Shops | Launch on UI thread (its CPU) | All loaded (from process start) | from launch | "
-                 "UI-thread CPU, launch to all loaded | Longest UI stall while loading | PSS | RSS | Processes |")
-        L.append("|---|---|---|---|---|---|---|---|---|---|")
+                 "UI-thread CPU, launch to all loaded | CPU of all its processes | Longest UI stall while loading | "
+                 "PSS | RSS | Processes |")
+        L.append("|---|---|---|---|---|---|---|---|---|---|---|")
         for label, n, v in rows:
             L.append(f"| {label} | {n} | {fmt(v['launch'], 1)} ms ({fmt(v['launch_cpu'], 1)} ms) | {fmt(v['loaded'] / 1000 if v['loaded'] else None, 2)} s | "
                      f"{fmt(v['loaded_after_launch'] / 1000 if v['loaded_after_launch'] else None, 2)} s | "
-                     f"{fmt(v['ui_cpu'])} ms | {fmt(v['stall'])} ms | {fmt(v['pss'])} MiB | {fmt(v['rss'])} MiB | "
+                     f"{fmt(v['ui_cpu'])} ms | {fmt(v['tree_cpu'] / 1000 if v['tree_cpu'] else None, 1)} s | {fmt(v['stall'])} ms | {fmt(v['pss'])} MiB | {fmt(v['rss'])} MiB | "
                      f"{fmt(v['nproc'])} |")
         L.append("")
         growth = report.get("growth")
@@ -616,12 +618,12 @@ def render(bench, report):
         L.append("Renderer-process limit, Tendro with 38 shops (the limit given through QTWEBENGINE_CHROMIUM_FLAGS; "
                  "0 is the engine's own default):")
         L.append("")
-        L.append("| Limit | All loaded | Launch | Longest UI stall | PSS | RSS | Processes | Tabs per renderer |")
+        L.append("| Limit | All loaded | Launch (its CPU) | Longest UI stall | PSS | RSS | Processes | Tabs per renderer |")
         L.append("|---|---|---|---|---|---|---|---|")
         for limit, v in sweep:
             per = 38 / limit if limit else 1
             L.append(f"| {limit or 'default'} | {fmt(v['loaded'] / 1000 if v['loaded'] else None, 2)} s | "
-                     f"{fmt(v['launch'], 1)} ms | {fmt(v['stall'])} ms | {fmt(v['pss'])} MiB | {fmt(v['rss'])} MiB | "
+                     f"{fmt(v['launch'], 1)} ms ({fmt(v['launch_cpu'], 1)} ms) | {fmt(v['stall'])} ms | {fmt(v['pss'])} MiB | {fmt(v['rss'])} MiB | "
                      f"{fmt(v['nproc'])} | {per:.1f} |")
         L.append("")
     a = report.get("addresses")
@@ -736,8 +738,8 @@ def main():
         if "startup" in parts:
             log("start-up")
             res = bench.startup()
-            t = [med([r[i] for r in res["tendro"]]) for i in range(3)]
-            f = [med([r[i] for r in res["floor"]]) for i in range(3)]
+            t = [med([r[i] for r in res["tendro"]]) for i in range(4)]
+            f = [med([r[i] for r in res["floor"]]) for i in range(4)]
             report["startup"] = {
                 "runs": min(len(res["tendro"]), len(res["floor"])), "tendro": t, "floor": f,
                 "ratio_painted": t[0] / f[0] if t[0] and f[0] else None,
