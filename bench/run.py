@@ -600,7 +600,8 @@ def render(bench, report):
                  f"{SETTLE_S:.0f} s after the last page loaded:")
         L.append("")
         L.append("| Program | Shops | Launch on UI thread (its CPU) | All loaded (from process start) | from launch | "
-                 "UI-thread CPU, launch to all loaded | CPU of all its processes | Longest UI stall while loading | "
+                 "UI-thread CPU, launch to all loaded | CPU of all its processes, to the memory reading | "
+                 "Longest UI stall while loading | "
                  "PSS | RSS | Processes |")
         L.append("|---|---|---|---|---|---|---|---|---|---|---|")
         for label, n, v in rows:
