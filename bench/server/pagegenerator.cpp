@@ -160,17 +160,17 @@ private:
         m_out += "</p>\n<p class=\"desc\">" + esc(Blurb) + esc(pick(Features) + QStringLiteral("，") + pick(Features))
             + "。月销量 " + QByteArray::number(pick(3000)) + " 件，评价 " + QByteArray::number(pick(900))
             + " 条。</p>\n";
-        specification();
+        detailBox();
         m_out += "<p class=\"ops\"><a href=\"/cart/add?id=" + id + "\">加入购物车</a> | <a href=\"/fav/"
             + id + "\">收藏</a> | <a href=\"/compare/" + id + "\">对比</a></p>\n</li>\n";
     }
 
     // The hidden detail box that opens when the pointer rests on a product.
-    void specification()
+    void detailBox()
     {
         static const QStringList names = {QStringLiteral("容量"), QStringLiteral("屏幕"), QStringLiteral("电池"),
                                           QStringLiteral("接口"), QStringLiteral("格式"), QStringLiteral("保修")};
-        m_out += "<table class=\"spec\" style=\"display:none\">";
+        m_out += "<table class=\"details\" style=\"display:none\">";
         for (const QString &name : names)
             m_out += "<tr><th>" + esc(name) + "</th><td>" + esc(pick(Features)) + " / " + esc(pick(Features)) + "</td></tr>";
         m_out += "</table>\n<p class=\"promo c" + QByteArray::number(pick(40)) + "\">" + esc(pick(Cities))
