@@ -163,6 +163,8 @@ void TfrmMain::CreateMenus()
     O1 = addMenu("O1", QStringLiteral("选项(&O)"));
     mnuCancelAd = O1->addAction(QStringLiteral("取消广告显示"));
     mnuCancelAd->setObjectName(QStringLiteral("mnuCancelAd"));
+    mnuShopManager = O1->addAction(QStringLiteral("管理网店(&M)..."));
+    mnuShopManager->setObjectName(QStringLiteral("mnuShopManager"));
 
     e1 = addMenu("e1", QStringLiteral("帮助(&H)"));
     e1->addAction(ActHelp);
@@ -234,6 +236,7 @@ void TfrmMain::ConnectCommands()
     bind(NViewStatusBar, &TfrmMain::NViewStatusBarClick);
     bind(NViewToolBar, &TfrmMain::NViewToolBarClick);
     bind(mnuCancelAd, &TfrmMain::mnuCancelAdClick);
+    connect(mnuShopManager, &QAction::triggered, this, [this] { runCommand([this] { mnuShopManagerClick(); }); });
     // The popup items call the handlers directly, so they are never disabled.
     bind(mnuClose, &TfrmMain::ActCloseExecute);
     bind(mnuSave, &TfrmMain::ActSaveExecute);

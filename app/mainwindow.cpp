@@ -10,6 +10,7 @@
 #include "records/datamodule.h"
 #include "search/catalogue.h"
 #include "search/selection.h"
+#include "usershops/shopdirectory.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -42,8 +43,9 @@ const QString AdSection = QStringLiteral("AD");
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget *parent)
+TfrmMain::TfrmMain(QWidget *parent, ShopDirectory *shops)
     : QMainWindow(parent)
+    , Shops(shops)
 {
     // The pictures are compiled into a static library, where the linker would drop them
     // unless they are registered explicitly.
@@ -258,6 +260,7 @@ void TfrmMain::FormCreate()
     EdtGoods->clearEditText();
 
     FillCatalogue();
+    LoadUserShops();
     // ShowHint receives every hint change through event(): status tips are Qt's hints.
     NextPageId = 0;
     ShowStartPage();

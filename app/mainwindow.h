@@ -19,6 +19,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class SettingsFile;
+class ShopDirectory;
 class TWebBrowser;
 class TfrmFLoating;
 
@@ -29,7 +30,9 @@ class TfrmMain : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TfrmMain(QWidget *parent = nullptr);
+    // `shops`: every shop the user can pick; when null the window reads them from the shop
+    // file of the program's home itself.
+    explicit TfrmMain(QWidget *parent = nullptr, ShopDirectory *shops = nullptr);
     ~TfrmMain() override;
 
     // --- creation and close (app/mainwindow.cpp)
@@ -92,6 +95,12 @@ public:
     void ActPasteExecute();
     void ActSelectAllExecute();
     void UpdatePageActions();
+
+    // --- the user's own shops (usershops/)
+    // Opens the shop manager over `owner` (the window that is in front).
+    void mnuShopManagerClick(QWidget *owner = nullptr);
+    // Reads the shop file (unless the shops were handed in) and reports a damaged one.
+    void LoadUserShops();
 
     // --- purchase records (records/)
     void ActVornExecute();
@@ -159,7 +168,10 @@ public:
     QAction *ActPaste = nullptr;
     QAction *ActSelectAll = nullptr;
 
+    QAction *mnuShopManager = nullptr;
+
     QString HelpFile;
+    ShopDirectory *Shops = nullptr;
     std::unique_ptr<SettingsFile> Settings;
 
 protected:
@@ -191,6 +203,7 @@ private:
     // Drag mode of the page toolbar: automatic while docked, manual in its float window.
     bool m_toolbarDragAutomatic = true;
     bool m_closed = false;
+    std::unique_ptr<ShopDirectory> m_ownShops;
 };
 
 // The one main window of the run; null before it is created and after it is destroyed.

@@ -11,6 +11,8 @@
 #include "search/catalogue.h"
 #include "search/selection.h"
 #include "shops/shopdialog.h"
+#include "usershops/choiceextras.h"
+#include "usershops/shopdirectory.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -79,13 +81,13 @@ void RunCommandLineSearch(const CommandLineSearch &search)
 } // namespace
 
 bool ParseCommandLine(const QStringList &arguments, CommandLineSearch &search, QString &error,
-                      QString &usage)
+                      QString &usage, const ShopDirectory *shops)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tendro: compare what online shops offer for a product."));
     parser.addHelpOption();
     const QCommandLineOption music(QStringLiteral("music"), QStringLiteral("Search the music engines instead of shops."));
-    const QCommandLineOption shop(QStringLiteral("shop"), QStringLiteral("Search this catalogue shop (repeatable)."),
+    const QCommandLineOption shop(QStringLiteral("shop"), QStringLiteral("Search this shop (repeatable); letter case and surrounding spaces may differ."),
                                   QStringLiteral("NAME"));
     parser.addOption(music);
     parser.addOption(shop);
@@ -101,12 +103,16 @@ bool ParseCommandLine(const QStringList &arguments, CommandLineSearch &search, Q
     }
     search.music = parser.isSet(music);
     for (const QString &name : parser.values(shop)) {
-        const int row = FindShop(name);
-        if (row < 0) {
-            error = QStringLiteral("tendro: no shop named \"%1\" in the catalogue").arg(name);
+        const QList<int> rows = shops ? shops->matchName(name) : QList<int>{FindShop(name)};
+        if (rows.size() > 1) {
+            error = QStringLiteral("tendro: several shops are named like \"%1\"; give the exact name").arg(name);
             return false;
         }
-        search.shops << row;
+        if (rows.isEmpty() || rows.first() < 0) {
+            error = QStringLiteral("tendro: no shop named \"%1\"").arg(name);
+            return false;
+        }
+        search.shops << rows.first();
     }
     const QStringList goods = parser.positionalArguments();
     if (goods.size() > 1) {
@@ -126,11 +132,14 @@ int RunTendro(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tendro"));
 
-    // The catalogue is needed to check the shop names before any window opens.
+    // The catalogue and the user's shops are needed to check the shop names before any window
+    // opens.
     FillCatalogue();
+    ShopDirectory shops(UserShopFilePath());
+    shops.load();
     CommandLineSearch search;
     QString error, usage;
-    if (!ParseCommandLine(QApplication::arguments(), search, error, usage)) {
+    if (!ParseCommandLine(QApplication::arguments(), search, error, usage, &shops)) {
         if (!usage.isEmpty()) {
             std::fputs(usage.toLocal8Bit().constData(), stdout);
             return 0;
@@ -148,7 +157,7 @@ int RunTendro(int argc, char **argv)
             frmMain->close();
     });
 
-    CreateProgramObjects();
+    CreateProgramObjects(&shops);
     CenterOnPrimaryScreen(frmMain);
     BenchLog::watchStartup(frmMain);
     frmMain->show();
@@ -161,12 +170,13 @@ int RunTendro(int argc, char **argv)
     return result;
 }
 
-void CreateProgramObjects()
+void CreateProgramObjects(ShopDirectory *shops)
 {
     DM = new TDM;
-    frmMain = new TfrmMain;
+    frmMain = new TfrmMain(nullptr, shops);
     // The shop dialog builds its tree from the catalogue the main window has filled.
-    frmShop = new TfrmShop(frmMain);
+    frmShop = new TfrmShop(frmMain->Shops, frmMain);
+    new ShopDialogExtras(frmShop, [] { frmMain->mnuShopManagerClick(frmShop); });
     frmShopping = new TfrmShopping(frmMain);
 }
 

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "search/addresses.h"
 #include "search/selection.h"
+#include "usershops/shopdirectory.h"
 
 #include <QComboBox>
 #include <QProcess>
@@ -17,6 +18,7 @@ void TfrmMain::BtnIEClick()
     for (const qint32 shop : std::as_const(SelectedShops)) {
         // The address is one argument, never split by a shell, whatever spaces it holds; a
         // browser that cannot be started is not reported.
-        QProcess::startDetached(QStringLiteral("xdg-open"), {ExternalAddress(shop, EdtGoods->currentText())});
+        if (Shops->exists(shop))
+            QProcess::startDetached(QStringLiteral("xdg-open"), {Shops->externalAddress(shop, EdtGoods->currentText())});
     }
 }

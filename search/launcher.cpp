@@ -6,6 +6,7 @@
 #include "search/addresses.h"
 #include "search/catalogue.h"
 #include "search/selection.h"
+#include "usershops/shopdirectory.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -61,8 +62,10 @@ void TfrmMain::SpeedButton2Click()
         }
     } else {
         for (const qint32 shop : std::as_const(SelectedShops)) {
-            TWebBrowser *browser = OpenResultTab(ShopCatalogue.at(shop).Name);
-            browser->Navigate(SearchAddress(shop, EdtGoods->currentText()));
+            if (!Shops->exists(shop))
+                continue;
+            TWebBrowser *browser = OpenResultTab(Shops->name(shop));
+            browser->Navigate(Shops->searchAddress(shop, EdtGoods->currentText()));
         }
     }
 }

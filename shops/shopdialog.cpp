@@ -5,6 +5,7 @@
 #include "search/catalogue.h"
 #include "search/selection.h"
 #include "shops/shoptree.h"
+#include "usershops/shopdirectory.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -52,19 +53,26 @@ QIcon categoryPicture()
     return QIcon(picture);
 }
 
-// A shopping bag: the picture of a shop node.
-QIcon shopPicture()
+// A shopping bag: the picture of a shop node; red for a catalogue shop, blue with a white
+// dot for one of the user's own.
+QIcon shopPicture(bool own = false)
 {
+    const QColor edge = own ? QColor(0x13, 0x3f, 0x8c) : QColor(0x8c, 0x1c, 0x13);
     QPixmap picture(16, 16);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x8c, 0x1c, 0x13), 1.2));
+    painter.setPen(QPen(edge, 1.2));
     painter.setBrush(Qt::NoBrush);
     painter.drawArc(QRectF(5.0, 1.5, 6.0, 7.0), 0, 180 * 16);
-    painter.setPen(QColor(0x8c, 0x1c, 0x13));
-    painter.setBrush(QColor(0xe0, 0x4a, 0x2f));
+    painter.setPen(edge);
+    painter.setBrush(own ? QColor(0x2f, 0x7a, 0xe0) : QColor(0xe0, 0x4a, 0x2f));
     painter.drawRoundedRect(QRectF(2.5, 5.5, 11.0, 9.0), 1.5, 1.5);
+    if (own) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(6.0, 8.0, 4.0, 4.0));
+    }
     return QIcon(picture);
 }
 
@@ -84,7 +92,13 @@ bool isShopNode(const QTreeWidgetItem *node)
 } // namespace
 
 TfrmShop::TfrmShop(QWidget *parent)
+    : TfrmShop(nullptr, parent)
+{
+}
+
+TfrmShop::TfrmShop(ShopDirectory *shops, QWidget *parent)
     : QDialog(parent)
+    , m_shops(shops)
 {
     CreateLayout();
     ConnectCommands();
@@ -142,6 +156,7 @@ void TfrmShop::ConnectCommands()
     connect(TabSet1, &QTabBar::currentChanged, this, &TfrmShop::TabSet1Change);
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
         BitBtn1Click();
+        emit choiceConfirmed();
         accept();
     });
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TfrmShop::PopupMenu1Popup);
@@ -153,13 +168,7 @@ void TfrmShop::FormCreate()
     setWindowTitle(ApplicationTitle + QStringLiteral(" - 选择网上商店"));
     Label1->clear();
 
-    TreeView1->clear();
-    TreeView1->setUpdatesEnabled(false);
-    for (int row = 0; row < ShopCatalogue.size(); ++row)
-        AddShopNode(row);
-    TreeView1->setUpdatesEnabled(true);
-    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
-        TreeView1->topLevelItem(i)->setExpanded(true);
+    FillShopTree();
 
     ChkLstMusic->clear();
     for (const TMusicEngine &engine : std::as_const(MusicEngines)) {
@@ -171,6 +180,37 @@ void TfrmShop::FormCreate()
     TreeView1->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
     TabSet1->setCurrentIndex(ShopTab);
     Notebook1->setCurrentIndex(TabSet1->currentIndex());
+}
+
+void TfrmShop::FillShopTree()
+{
+    TreeView1->clear();
+    TreeView1->setUpdatesEnabled(false);
+    for (int row = 0; row < ShopCatalogue.size(); ++row) {
+        if (!m_shops || !m_shops->isHidden(row))
+            AddShopNode(row);
+    }
+    if (m_shops) {
+        for (const int index : m_shops->userShopIndexes())
+            AddUserShopNode(index);
+    }
+    TreeView1->setUpdatesEnabled(true);
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
+        TreeView1->topLevelItem(i)->setExpanded(true);
+}
+
+void TfrmShop::RebuildShopTree()
+{
+    const QList<int> ticked = TickedShops();
+    const ShopNode *selected = SelectedShopNode();
+    const int selectedShop = selected ? NodeShop(selected) : -1;
+    FillShopTree();
+    TickShops(ticked);
+    forEachNode(TreeView1, [this, selectedShop](QTreeWidgetItem *node) {
+        if (selectedShop >= 0 && isShopNode(node) && NodeShop(node) == selectedShop)
+            TreeView1->setCurrentItem(node);
+    });
+    emit treeRebuilt();
 }
 
 QTreeWidgetItem *TfrmShop::FindCategory(const QString &category) const
@@ -185,25 +225,71 @@ QTreeWidgetItem *TfrmShop::FindCategory(const QString &category) const
 
 void TfrmShop::AddShopNode(int row)
 {
+    const TEShop &shop = ShopCatalogue.at(row);
+    AddNode(shop.Category, shop.Name, shop.HomeUrl, shop.SearchUrl, -1);
+}
+
+void TfrmShop::AddUserShopNode(int index)
+{
+    if (const UserShops::UserShop *shop = m_shops->userShop(index))
+        AddNode(shop->category, shop->name, shop->homeUrl, shop->searchUrl, index);
+}
+
+void TfrmShop::AddNode(const QString &categoryName, const QString &name, const QString &homeUrl,
+                       const QString &searchUrl, int index)
+{
     static const QIcon categoryIcon = categoryPicture();
     static const QIcon shopIcon = shopPicture();
+    static const QIcon ownShopIcon = shopPicture(true);
     // Tick boxes are ticked one by one: no automatic tristate, the dialog spreads ticks itself.
     const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
 
-    const TEShop &shop = ShopCatalogue.at(row);
-    QTreeWidgetItem *category = FindCategory(shop.Category);
+    QTreeWidgetItem *category = FindCategory(categoryName);
     if (!category) {
-        category = new QTreeWidgetItem(TreeView1, QStringList{shop.Category});
+        category = new QTreeWidgetItem(TreeView1, QStringList{categoryName});
         category->setIcon(0, categoryIcon);
         category->setFlags(flags);
         category->setCheckState(0, Qt::Unchecked);
     }
-    auto *node = new ShopNode({shop.Category, shop.Name, shop.HomeUrl, shop.SearchUrl});
-    node->setText(0, shop.Name + QStringLiteral(" - ") + shop.HomeUrl);
-    node->setIcon(0, shopIcon);
+    auto *node = new ShopNode({categoryName, name, homeUrl, searchUrl, index});
+    node->setText(0, name + QStringLiteral(" - ") + homeUrl);
+    node->setIcon(0, index >= 0 ? ownShopIcon : shopIcon);
+    if (index >= 0)
+        node->setToolTip(0, QStringLiteral("我的网店：") + name);
     node->setFlags(flags);
     node->setCheckState(0, Qt::Unchecked);
     category->addChild(node);
+}
+
+int TfrmShop::NodeShop(const QTreeWidgetItem *node) const
+{
+    if (!node || !isShopNode(node))
+        return -1;
+    const ShopNodeData &record = static_cast<const ShopNode *>(node)->record();
+    return record.Index >= 0 ? record.Index : FindShop(record.Name);
+}
+
+QList<int> TfrmShop::TickedShops() const
+{
+    QList<int> shops;
+    forEachNode(TreeView1, [this, &shops](QTreeWidgetItem *node) {
+        if (isShopNode(node) && IsNodeChecked(node) && NodeShop(node) >= 0)
+            shops << NodeShop(node);
+    });
+    return shops;
+}
+
+void TfrmShop::TickShops(const QList<int> &shops)
+{
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
+        SetSubtreeChecked(TreeView1->topLevelItem(i), false);
+    forEachNode(TreeView1, [this, &shops](QTreeWidgetItem *node) {
+        if (isShopNode(node) && shops.contains(NodeShop(node))) {
+            SetNodeChecked(node, true);
+            CheckAncestors(node);
+        }
+    });
+    ShowShopCount();
 }
 
 bool TfrmShop::IsNodeChecked(const QTreeWidgetItem *node)
@@ -307,6 +393,10 @@ void TfrmShop::ConfirmShops()
     forEachNode(TreeView1, [](QTreeWidgetItem *node) {
         if (!isShopNode(node) || !IsNodeChecked(node))
             return;
+        if (const int own = static_cast<ShopNode *>(node)->record().Index; own >= 0) {
+            SelectedShops.append(own);
+            return;
+        }
         const QString &name = static_cast<ShopNode *>(node)->record().Name;
         for (int row = 0; row < ShopCatalogue.size(); ++row) {
             if (ShopCatalogue.at(row).Name == name)
@@ -330,16 +420,17 @@ void TfrmShop::PopupMenu1Popup()
 
 void TfrmShop::ShowTreePopup(const QPoint &pos)
 {
-    // The menu has nothing to offer without a selected shop, so it is not opened then.
-    PopupMenu1Popup();
-    if (mnuBrowse->isVisible())
-        PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
+    // Without a selected shop the menu still offers the commands that need none.
+    PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
 }
 
 void TfrmShop::mnuBrowseClick()
 {
     if (const ShopNode *node = SelectedShopNode())
-        Desktop::openUrl(PartnerEntryAddress(node->record().HomeUrl));
+        // The partner entry addresses belong to the catalogue's rows; the user's own shops
+        // open the home address they were given.
+        Desktop::openUrl(node->record().Index >= 0 ? node->record().HomeUrl
+                                                   : PartnerEntryAddress(node->record().HomeUrl));
 }
 
 void TfrmShop::keyPressEvent(QKeyEvent *event)
@@ -363,10 +454,10 @@ void TfrmShop::ApplyChoice(const QList<int> &shopRows, bool music)
         TabSet1->setCurrentIndex(ShopTab);
         for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
             SetSubtreeChecked(TreeView1->topLevelItem(i), false);
-        forEachNode(TreeView1, [&shopRows](QTreeWidgetItem *node) {
+        forEachNode(TreeView1, [this, &shopRows](QTreeWidgetItem *node) {
             if (!isShopNode(node))
                 return;
-            const int row = FindShop(static_cast<ShopNode *>(node)->record().Name);
+            const int row = NodeShop(node);
             if (row >= 0 && shopRows.contains(row)) {
                 SetNodeChecked(node, true);
                 CheckAncestors(node);

@@ -11,6 +11,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QTreeWidgetItem;
+class ShopDirectory;
 class ShopNode;
 class ShopTree;
 
@@ -24,6 +25,21 @@ class TfrmShop : public QDialog {
 
 public:
     explicit TfrmShop(QWidget *parent = nullptr);
+    // With `shops`, hidden catalogue rows stay out of the tree and the user's own shops join
+    // it under their categories, after the catalogue's rows.
+    TfrmShop(ShopDirectory *shops, QWidget *parent);
+
+    ShopDirectory *shopDirectory() const { return m_shops; }
+    // The shops whose nodes are ticked, in tree order: what confirming would choose.
+    QList<int> TickedShops() const;
+    // Ticks exactly `shops` (and their categories), as clicks on their boxes would, without
+    // confirming.
+    void TickShops(const QList<int> &shops);
+    // Builds the shop tree again after shops were added, changed, hidden or shown; ticks and
+    // the selected shop stay where their shops still are.
+    void RebuildShopTree();
+    // Index of the shop a shop node stands for, or -1.
+    int NodeShop(const QTreeWidgetItem *node) const;
 
     // Makes the same choice as ticking exactly `shopRows` (catalogue indexes) on the shop tab,
     // or every music engine on the music tab when `music` is true, and confirming.
@@ -55,6 +71,12 @@ public:
     QMenu *PopupMenu1 = nullptr;
     QAction *mnuBrowse = nullptr;
 
+signals:
+    // The user confirmed a choice with the OK button.
+    void choiceConfirmed();
+    // The shop tree was built anew.
+    void treeRebuilt();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -62,6 +84,10 @@ private:
     void CreateLayout();
     void ConnectCommands();
     void AddShopNode(int row);
+    void AddUserShopNode(int index);
+    void AddNode(const QString &category, const QString &name, const QString &homeUrl,
+                 const QString &searchUrl, int index);
+    void FillShopTree();
     QTreeWidgetItem *FindCategory(const QString &category) const;
     int CountTickedShops() const;
     void ShowShopCount();
@@ -69,6 +95,8 @@ private:
     void ConfirmShops();
     void ShowTreePopup(const QPoint &pos);
     ShopNode *SelectedShopNode() const;
+
+    ShopDirectory *m_shops = nullptr;
 };
 
 extern TfrmShop *frmShop;

@@ -2,6 +2,7 @@
 #include "search/catalogue.h"
 #include "search/selection.h"
 #include "shops/shopdialog.h"
+#include "usershops/shopdirectory.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,12 +13,12 @@ namespace {
 const QString ShopLabel = QStringLiteral("网店：");
 const QString MusicLabel = QStringLiteral("音乐：");
 
-QString chosenShopNames()
+QString chosenShopNames(const ShopDirectory &shops)
 {
     QString names;
     for (const qint32 row : std::as_const(SelectedShops)) {
-        if (row >= 0 && row < ShopCatalogue.size())
-            names += ShopCatalogue.at(row).Name + QLatin1Char(' ');
+        if (shops.exists(row))
+            names += shops.name(row) + QLatin1Char(' ');
     }
     return names;
 }
@@ -47,7 +48,7 @@ void TfrmMain::RefillShopField()
         Label1->setText(MusicLabel);
         EdtShop->setText(chosenEngineNames());
     } else {
-        EdtShop->setText(chosenShopNames());
+        EdtShop->setText(chosenShopNames(*Shops));
         if (Label1->text() == MusicLabel)
             Label1->setText(ShopLabel);
     }

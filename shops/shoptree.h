@@ -13,6 +13,9 @@ struct ShopNodeData {
     QString Name;
     QString HomeUrl;
     QString SearchUrl;
+    // The user's own shop's index among every shop the user can pick; -1 for a catalogue row,
+    // which is found by its name.
+    int Index = -1;
 };
 
 // A shop entry of the tree (level 1, under its category).
