@@ -38,9 +38,18 @@ bool isNumber(const QVariant &stored)
         || id == QMetaType::Bool;
 }
 
-[[noreturn]] void invalid(const QString &text, const char *what)
+// What the user reads when typed text does not fit the field: the text, what it should be and
+// an example of the form. Ending in a bracket, the general error display adds no full stop.
+[[noreturn]] void invalid(const QString &text, FieldType type)
 {
-    throw TendroError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+    QString expected;
+    switch (type) {
+    case FieldType::Date: expected = QStringLiteral("不是有效的日期，请按“年-月-日”的形式输入 (例如 2024-03-05)"); break;
+    case FieldType::Integer: expected = QStringLiteral("不是有效的整数 (例如 3)"); break;
+    case FieldType::Boolean: expected = QStringLiteral("不是有效的是非值 (应为 true 或 false)"); break;
+    default: expected = QStringLiteral("不是有效的数值 (例如 12.5)"); break;
+    }
+    throw TendroError(QStringLiteral("“%1”").arg(text) + expected);
 }
 
 bool onlySeparators(const QString &text)
@@ -56,18 +65,18 @@ QDate parseDate(const QString &text)
 {
     const QStringList parts = text.trimmed().split(QRegularExpression(QStringLiteral("[-/.]")));
     if (parts.size() != 3)
-        invalid(text, "date");
+        invalid(text, FieldType::Date);
     int numbers[3];
     for (int i = 0; i < 3; ++i) {
         bool ok = false;
         const QString part = parts[i].trimmed();
         numbers[i] = part.toInt(&ok);
         if (!ok || part.isEmpty() || !part.front().isDigit())
-            invalid(text, "date");
+            invalid(text, FieldType::Date);
     }
     const QDate date(numbers[0], numbers[1], numbers[2]);
     if (!date.isValid() || numbers[0] < 1)
-        invalid(text, "date");
+        invalid(text, FieldType::Date);
     return date;
 }
 
@@ -107,7 +116,7 @@ double floatOf(const QVariant &stored)
     bool ok = false;
     const double value = stored.toString().trimmed().toDouble(&ok);
     if (!ok)
-        invalid(stored.toString(), "floating point value");
+        invalid(stored.toString(), FieldType::Float);
     return value;
 }
 
@@ -157,13 +166,13 @@ QVariant fromText(const QString &text, FieldType type)
     case FieldType::Integer: {
         const qint64 value = trimmed.toLongLong(&ok);
         if (!ok)
-            invalid(text, "integer value");
+            invalid(text, FieldType::Integer);
         return value;
     }
     case FieldType::Float: {
         const double value = trimmed.toDouble(&ok);
         if (!ok || !std::isfinite(value))
-            invalid(text, "floating point value");
+            invalid(text, FieldType::Float);
         return value;
     }
     case FieldType::Boolean: {
@@ -175,7 +184,7 @@ QVariant fromText(const QString &text, FieldType type)
             return qint64(1);
         if (no.contains(trimmed, Qt::CaseInsensitive))
             return qint64(0);
-        invalid(text, "boolean value");
+        invalid(text, FieldType::Boolean);
     }
     case FieldType::Date:
         return julianDayOf(parseDate(trimmed));

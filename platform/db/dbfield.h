@@ -49,8 +49,8 @@ public:
     double asFloat() const;
     QDate asDate() const;
 
-    // Each write throws TendroError for a value the field cannot take ("'x' is not a valid
-    // date"), and keeps the old value. Empty text, or a date text of only blanks and
+    // Each write throws TendroError for a value the field cannot take (saying in Chinese what
+    // form is expected), and keeps the old value. Empty text, or a date text of only blanks and
     // separators (what an empty edit mask hands over), writes NULL to a non-text field.
     void setAsString(const QString &text);
     void setAsBoolean(bool value);

@@ -14,6 +14,29 @@ bool sameLink(const QVariant &a, const QVariant &b)
     return (a.isNull() && b.isNull()) || sameStoredValue(a, b);
 }
 
+bool isStoredNumber(const QVariant &value)
+{
+    const int id = value.typeId();
+    return id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Double || id == QMetaType::Bool;
+}
+
+// NULL first, then numbers by value, then text in the user's collation.
+int compareStored(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return int(!a.isNull()) - int(!b.isNull());
+    const bool aNumber = isStoredNumber(a);
+    const bool bNumber = isStoredNumber(b);
+    if (aNumber && bNumber) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (aNumber != bNumber)
+        return aNumber ? -1 : 1;
+    return QString::localeAwareCompare(a.toString(), b.toString());
+}
+
 } // namespace
 
 TDbTable::TDbTable(TDbConnection *connection, const QString &tableName, QObject *parent)
@@ -198,7 +221,37 @@ std::vector<TDbTable::RecordPtr> TDbTable::viewOf(const std::vector<RecordPtr> &
             continue;
         view.push_back(record);
     }
+    if (!m_sortField.isEmpty()) {
+        const int sortField = indexOf(m_sortField);
+        const bool descending = m_sortOrder == Qt::DescendingOrder;
+        std::stable_sort(view.begin(), view.end(), [sortField, descending](const RecordPtr &a, const RecordPtr &b) {
+            const int order = compareStored(a->values[sortField], b->values[sortField]);
+            return descending ? order > 0 : order < 0;
+        });
+    }
     return view;
+}
+
+void TDbTable::setSortField(const QString &fieldName, Qt::SortOrder order)
+{
+    if (fieldName == m_sortField && (fieldName.isEmpty() || order == m_sortOrder))
+        return;
+    if (!active()) {
+        m_sortField = fieldName;
+        m_sortOrder = order;
+        return;
+    }
+    if (!fieldName.isEmpty())
+        indexOf(fieldName);  // an unknown field changes nothing
+    checkBrowseMode();
+    const RecordPtr current = m_cur >= 0 ? m_view[size_t(m_cur)] : RecordPtr();
+    m_sortField = fieldName;
+    m_sortOrder = order;
+    m_view = viewOf(m_rows);
+    const auto found = std::find(m_view.begin(), m_view.end(), current);
+    m_cur = found != m_view.end() ? int(found - m_view.begin()) : (m_view.empty() ? -1 : 0);
+    emit dataChanged();
+    emit scrolled();
 }
 
 // --- filter

@@ -83,6 +83,13 @@ public:
     void setMasterFields(const QString &fieldName) { m_masterFields = fieldName; }
     const QString &masterFields() const { return m_masterFields; }
 
+    // --- order of the rows shown: by the values of one field (NULL before anything else), or
+    // in table order for an empty name. Settles a pending edit first and stays on the current
+    // record. Rows inserted later keep their place until the rows are shown again.
+    void setSortField(const QString &fieldName, Qt::SortOrder order = Qt::AscendingOrder);
+    const QString &sortField() const { return m_sortField; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
     // --- navigation. Each first settles a pending edit. bof() and eof() follow the usual
     // cursor convention: bof() is true after open() and first(), and after prior() on the
     // first row; eof() after last() and after next() on the last row; both on an empty table.
@@ -197,6 +204,9 @@ private:
     bool m_eof = true;
     QVector<QVariant> m_buffer;     // the current record's values while editing
     QBitArray m_changed;            // fields written since edit() or insert()
+
+    QString m_sortField;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
     QString m_filterText;
     RowFilter m_filter;

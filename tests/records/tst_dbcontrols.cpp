@@ -163,7 +163,7 @@ private slots:
         QTest::keyClicks(&edit, u"13"_qs);
         QCOMPARE(edit.text(), u"2023-13-25"_qs);
         navigator.button(TDBNavigator::nbPost)->click();
-        QCOMPARE(messages.texts(), QStringList{u"'2023-13-25' is not a valid date."_qs});
+        QCOMPARE(messages.texts(), QStringList{u"“2023-13-25”不是有效的日期，请按“年-月-日”的形式输入 (例如 2024-03-05)"_qs});
         QCOMPARE(items.table.state(), DataSetState::Edit);
         QCOMPARE(edit.text(), u"2023-13-25"_qs);
         QCOMPARE(items.stored(u"date(Day)"_qs), u"2023-02-25"_qs);
