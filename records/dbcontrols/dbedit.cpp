@@ -9,6 +9,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace {
 
 // Keys that change the text of a line edit.
@@ -75,16 +77,26 @@ void TDBEdit::showField()
     const QString mask = shown ? EditMask::toInputMask(shown->editMask()) : QString();
     const QString text = shown ? shown->asString() : QString();
     m_showing = true;
-    // The caret stays where it is when only the state around the text changed (the table
-    // going into edit, a mask arriving): the key being typed goes where the user put it.
+    // The caret and the selection stay as they are when only the state around the text
+    // changed (the table going into edit, a mask arriving): the key being typed goes where the
+    // user put it, over what the user selected.
     const int caret = cursorPosition();
+    const int selectionFrom = selectionStart();
+    const int selectionLength = selectedText().size();
     const bool sameText = QLineEdit::text() == text;
-    if (inputMask() != mask)
+    const bool sameMask = inputMask() == mask;
+    if (!sameMask)
         setInputMask(mask);
     if (QLineEdit::text() != text)
         setText(text);
-    if (sameText)
-        setCursorPosition(caret);
+    if (sameText && !sameMask) {
+        if (selectionLength == 0)
+            setCursorPosition(caret);
+        else if (caret == selectionFrom)
+            setSelection(selectionFrom + selectionLength, -selectionLength);
+        else
+            setSelection(selectionFrom, selectionLength);
+    }
     m_showing = false;
     m_modified = false;
     applyReadOnly();
@@ -113,7 +125,18 @@ void TDBEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // A masked edit holding nothing but its literals takes the first key at its start, wherever
+    // the click left the caret.
+    if (!isReadOnly() && !inputMask().isEmpty() && !hasSelectedText() && !event->text().isEmpty()
+        && event->text().front().isPrint() && isBlankMasked())
+        setCursorPosition(0);
     QLineEdit::keyPressEvent(event);
+}
+
+bool TDBEdit::isBlankMasked() const
+{
+    const QString shown = text();
+    return std::none_of(shown.begin(), shown.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 void TDBEdit::inputMethodEvent(QInputMethodEvent *event)

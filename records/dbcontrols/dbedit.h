@@ -38,6 +38,8 @@ private:
     void showField();
     void applyReadOnly();
     bool startEditing();
+    // A masked edit showing only the mask's literals and blanks.
+    bool isBlankMasked() const;
     void userEdited();
 
     DataLink *m_link;

@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
@@ -97,6 +98,16 @@ public:
         return true;
     }
 
+    // A click on a column's title orders the table by that column; -1 back to table order.
+    void sort(int column, Qt::SortOrder order) override
+    {
+        TDbTable *table = m_grid->dataSet();
+        if (!table)
+            return;
+        const QString field = column >= 0 && column < m_grid->m_columns.size() ? m_grid->m_columns[column].fieldName : QString();
+        runCommand([table, &field, order] { table->setSortField(field, order); });
+    }
+
     // The table's rows changed: a new row set when their number changed, else new values.
     void tableChanged()
     {
@@ -144,6 +155,14 @@ public:
         const TDbTable *table = m_grid->dataSet();
         if (!table || index.row() != table->currentRow() || !m_grid->startEditing())
             return nullptr;
+        const QStringList &pickList = m_grid->m_columns.value(index.column()).pickList;
+        if (!pickList.isEmpty()) {
+            auto *list = new QComboBox(parent);
+            list->setEditable(false);
+            list->addItems(pickList);
+            m_grid->m_editorIndex = index;
+            return list;
+        }
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             if (const TField *field = m_grid->m_model->fieldOf(index.column()))
@@ -151,6 +170,17 @@ public:
         }
         m_grid->m_editorIndex = index;
         return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        // A value the list does not hold (none yet) selects no entry, so that closing the list
+        // unchanged writes nothing.
+        if (auto *list = qobject_cast<QComboBox *>(editor)) {
+            list->setCurrentIndex(list->findText(index.data(Qt::EditRole).toString()));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
     }
 
 private:
@@ -170,6 +200,11 @@ TDBGrid::TDBGrid(QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setMinimumSectionSize(8);
+    // Columns are widened by dragging and sorted by a click on their titles, starting in
+    // table order.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setFixedWidth(14);

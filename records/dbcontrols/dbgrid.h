@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QStringList>
 #include <QPersistentModelIndex>
 #include <QTableView>
 
@@ -17,6 +18,9 @@ struct TDBGridColumn {
     QString fieldName;
     QString title;
     int width = 64;
+    // When set, the cell is edited by choosing one of these texts, as in a drop-down list;
+    // a key that starts none of them changes nothing.
+    QStringList pickList = {};
 };
 
 // A grid over the records of a data source, one column per listed field, its current row being
