@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/webbrowser.h"
 #include "records/datamodule.h"
+#include "records/recordsdialog.h"
 #include "search/catalogue.h"
 #include "search/selection.h"
 #include "usershops/shopdirectory.h"
@@ -276,6 +277,12 @@ void TfrmMain::FormClose()
         for (int i = 0; i < EdtGoods->count(); ++i)
             entries << EdtGoods->itemText(i);
         SaveGoodsHistory(ExeDirectory() + QStringLiteral("tq4m.1"), entries);
+    });
+    // A shop or purchase still being typed in the records dialog is stored (through its rules)
+    // before the connection closes.
+    runCommand([] {
+        if (frmShopping)
+            frmShopping->StorePendingRecords();
     });
     runCommand([] {
         if (DM)

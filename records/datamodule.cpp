@@ -101,6 +101,23 @@ QString TDM::ConnectionError() const
     return ADOConnection1->openError();
 }
 
+void TDM::InTransaction(const std::function<void()> &work)
+{
+    // A savepoint opens a transaction outside one and nests inside one.
+    ADOConnection1->execute(QStringLiteral("SAVEPOINT TendroWork"));
+    try {
+        work();
+        ADOConnection1->execute(QStringLiteral("RELEASE TendroWork"));
+    } catch (...) {
+        try {
+            ADOConnection1->execute(QStringLiteral("ROLLBACK TO TendroWork; RELEASE TendroWork"));
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+}
+
 void TDM::ExecStatement(const QString &statement)
 {
     ADOQuery1->clearSql();
@@ -129,12 +146,20 @@ void TDM::ADOTbVornAfterInsert()
 
 void TDM::ADOTbVornAfterScroll()
 {
+    // The dates are typed through their mask from the first keystroke, also into a purchase
+    // inserted before any was edited; the table's open is its first move.
+    ApplyDateMasks();
     if (!RecordsDialogShown)
         return;
     emit ReceivedFieldsRule(isReceived(ADOTbVorn->fieldByName(QStringLiteral("GetProduct"))));
 }
 
 void TDM::ADOTbVornBeforeEdit()
+{
+    ApplyDateMasks();
+}
+
+void TDM::ApplyDateMasks()
 {
     ADOTbVorn->fieldByName(QStringLiteral("OrderDate"))->setEditMask(dateEditMask());
     ADOTbVorn->fieldByName(QStringLiteral("GetDate"))->setEditMask(dateEditMask());
@@ -165,6 +190,13 @@ void TDM::ADOTbVornBeforePost()
         return;
     if (getDate->isNull() || evaluation->isNull()) {
         Messages::information(nullptr, QStringLiteral("请输入收货日期及服务评价！"));
+        throw SilentAbort();
+    }
+    // A delivery cannot take less than no days; one that did would drag the day averages of
+    // the statistics below the truth.
+    const QDate ordered = ADOTbVorn->fieldByName(QStringLiteral("OrderDate"))->asDate();
+    if (ordered.isValid() && getDate->asDate() < ordered) {
+        Messages::information(nullptr, QStringLiteral("到货日期不应早于购买日期！"));
         throw SilentAbort();
     }
 }

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // The record store: the purchase database with its connection, the shop and purchase tables,
 // their data sources, one query object, and the rules every purchase obeys.
 //
@@ -33,6 +35,10 @@ public:
     bool Connected() const;
     QString ConnectionError() const;
 
+    // Runs `work` in one transaction: everything it writes is kept, or nothing when it throws
+    // (the error then goes on to the caller). Nests inside a transaction already open.
+    void InTransaction(const std::function<void()> &work);
+
     // Runs one statement without a result through ADOQuery1.
     void ExecStatement(const QString &statement);
     // Runs one statement through ADOQuery1 and returns the first field of its first row,
@@ -55,8 +61,9 @@ public:
     TDbQuery *ADOQuery1 = nullptr;
     bool RecordsDialogShown = false;
 
-    // The mask of the two date fields once a purchase has been edited.
+    // The mask of the two date fields, set when the purchases open.
     static QString dateEditMask();
+    void ApplyDateMasks();
 
 signals:
     // After every move of the current purchase, once the records dialog has been shown: the

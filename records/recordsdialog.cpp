@@ -1,11 +1,14 @@
 #include "records/recordsdialog.h"
 
 #include "app/mainwindow.h"
+#include "app/settingsfile.h"
 #include "platform/db/rowfilter.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/texttrim.h"
 #include "records/datamodule.h"
+#include "records/dbcontrols/calendarpopup.h"
 #include "records/dbcontrols/dbcheckbox.h"
 #include "records/dbcontrols/dbcombobox.h"
 #include "records/dbcontrols/dbedit.h"
@@ -17,6 +20,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +36,11 @@ namespace {
 
 const QString ApplicationTitle = QStringLiteral("Tendro");
 constexpr int StatisticsTab = 1;
+constexpr QSize DesignSize(438, 386);
+// The grid's column widths, kept in the settings file beside its own sections.
+const QString GridSection = QStringLiteral("RecordsGrid");
+const QStringList RatingEntries = {QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3"),
+                                   QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")};
 
 QLabel *label(const QString &text, QWidget *parent, const QRect &geometry)
 {
@@ -61,6 +70,7 @@ TfrmShopping::TfrmShopping(QWidget *parent)
     BindControls();
     ConnectCommands();
     runCommand([this] { FormCreate(); });
+    runCommand([this] { RestoreGridWidths(); });
 }
 
 // --- layout
@@ -68,10 +78,14 @@ TfrmShopping::TfrmShopping(QWidget *parent)
 void TfrmShopping::CreateLayout()
 {
     setObjectName(QStringLiteral("frmShopping"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                   | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setFixedSize(438, 386);
+    // The layout's size is where the dialog starts and the least it takes; what it grows by
+    // goes to the purchase grid.
+    setMinimumSize(DesignSize);
+    resize(DesignSize);
+    setSizeGripEnabled(true);
 
     CreateShopGroup();
 
@@ -146,6 +160,7 @@ void TfrmShopping::CreatePurchasePage()
     DBEdtOrderDate = new TDBEdit(page);
     DBEdtOrderDate->setObjectName(QStringLiteral("DBEdtOrderDate"));
     DBEdtOrderDate->setGeometry(76, 35, 96, 22);
+    CalendarPopup::attach(DBEdtOrderDate);
     Label4 = label(QStringLiteral("付款金额元：￥"), page, QRect(214, 36, 96, 21));
     DBEdtPaid = new TDBEdit(page);
     DBEdtPaid->setObjectName(QStringLiteral("DBEdtPaid"));
@@ -160,12 +175,12 @@ void TfrmShopping::CreatePurchasePage()
     DBEdtGetDate = new TDBEdit(page);
     DBEdtGetDate->setObjectName(QStringLiteral("DBEdtGetDate"));
     DBEdtGetDate->setGeometry(182, 63, 96, 22);
+    CalendarPopup::attach(DBEdtGetDate);
     lblEvaluation = label(QStringLiteral("服务评分："), page, QRect(296, 64, 66, 21));
     DBCmbBoxEvaluation = new TDBComboBox(page);
     DBCmbBoxEvaluation->setObjectName(QStringLiteral("DBCmbBoxEvaluation"));
     DBCmbBoxEvaluation->setGeometry(362, 63, 68, 22);
-    DBCmbBoxEvaluation->addItems({QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3"),
-                                  QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")});
+    DBCmbBoxEvaluation->addItems(RatingEntries);
 
     DBNavigator2 = new TDBNavigator(page);
     DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
@@ -187,7 +202,8 @@ void TfrmShopping::CreatePurchasePage()
                          {QStringLiteral("OrderDate"), QStringLiteral("定购日期"), dateWidth},
                          {QStringLiteral("Paid"), QStringLiteral("付款"), 50},
                          {QStringLiteral("GetDate"), QStringLiteral("收货日期"), dateWidth},
-                         {QStringLiteral("EValuation"), QStringLiteral("服务评价"), 50}});
+                         // Rated in the grid as in the rating list: one of its entries or nothing.
+                         {QStringLiteral("EValuation"), QStringLiteral("服务评价"), 50, RatingEntries}});
 
     // No purchase is shown yet: nothing has arrived.
     ApplyReceivedFieldsRule(false);
@@ -198,12 +214,21 @@ void TfrmShopping::CreateStatisticsPage()
     auto *page = new QWidget;
     Notebook1->addWidget(page);
 
-    // Four rows of a caption and the value Evaluate fills.
+    // Four rows of a caption and the value Evaluate fills, and beside the two short ones at
+    // the top the money spent.
     const auto rows = [](QGroupBox *group, const QStringList &captions, const QList<QLabel **> &labels) {
         for (int i = 0; i < captions.size(); ++i) {
             const int y = 26 + 24 * i;
             *labels[2 * i] = label(captions[i], group, QRect(40, y, 120, 20));
-            *labels[2 * i + 1] = label(QString(), group, QRect(166, y, 230, 20));
+            *labels[2 * i + 1] = label(QString(), group, QRect(166, y, i < 3 ? 62 : 230, 20));
+        }
+    };
+    const auto money = [](QGroupBox *group, const QList<QLabel **> &labels) {
+        const QStringList captions = {QStringLiteral("消费总额："), QStringLiteral("平均每次消费：")};
+        for (int i = 0; i < captions.size(); ++i) {
+            const int y = 26 + 24 * i;
+            *labels[2 * i] = label(captions[i], group, QRect(230, y, 96, 20));
+            *labels[2 * i + 1] = label(QString(), group, QRect(326, y, 92, 20));
         }
     };
     GBEvaluate = new QGroupBox(page);
@@ -214,6 +239,7 @@ void TfrmShopping::CreateStatisticsPage()
           QStringLiteral("平均服务评价：")},
          {&lblTotal, &lblTotalValue, &lblTotalGet, &lblTotalGetValue, &lblAVGGetDays, &lblAVGGetDaysValue,
           &lblServiceScore, &lblServiceScoreValue});
+    money(GBEvaluate, {&lblPaid, &lblPaidValue, &lblPaidAverage, &lblPaidAverageValue});
 
     GroupBox2 = new QGroupBox(page);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -223,6 +249,7 @@ void TfrmShopping::CreateStatisticsPage()
           QStringLiteral("平均服务评价：")},
          {&lblTotalSum, &lblTotalSumValue, &lblGetSum, &lblGetSumValue, &lblAVGGetDaysSum, &lblAVGGetDaysSumValue,
           &lblScore, &lblScoreValue});
+    money(GroupBox2, {&lblPaidSum, &lblPaidSumValue, &lblPaidAverageSum, &lblPaidAverageSumValue});
 }
 
 void TfrmShopping::BindControls()
@@ -263,6 +290,50 @@ void TfrmShopping::ConnectCommands()
             &TfrmShopping::ActionList1Update);
 }
 
+void TfrmShopping::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int grow = width() - DesignSize.width();
+    GroupBox1->resize(width(), GroupBox1->height());
+    DBEdtURL->resize(379 + grow, DBEdtURL->height());
+    Notebook1->setGeometry(0, 81, width(), height() - 81 - 21);
+    TabSet1->setGeometry(0, height() - 21, width(), 21);
+    DBEdtProduct->resize(354 + grow, DBEdtProduct->height());
+    DBNavigator2->resize(width(), DBNavigator2->height());
+    DBGrid1->setGeometry(0, 117, width(), Notebook1->height() - 117);
+}
+
+void TfrmShopping::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        runCommand([this] { StoreGridWidths(); });
+}
+
+void TfrmShopping::RestoreGridWidths()
+{
+    const SettingsFile settings(ExeDirectory() + QStringLiteral("tq4m.ini"));
+    const QList<TDBGridColumn> &columns = DBGrid1->columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        const int width = settings.ReadInteger(GridSection, columns[i].fieldName, 0);
+        if (width >= 8 && width <= 4000)
+            DBGrid1->setColumnWidth(i, width);
+    }
+}
+
+void TfrmShopping::StoreGridWidths()
+{
+    SettingsFile settings(ExeDirectory() + QStringLiteral("tq4m.ini"));
+    const QList<TDBGridColumn> &columns = DBGrid1->columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        const int width = DBGrid1->columnWidth(i);
+        const int stored = settings.ReadInteger(GridSection, columns[i].fieldName, -1);
+        // Written only when changed: the file is not rewritten at every closing.
+        if (width > 0 && width != stored && !(stored == -1 && width == columns[i].width))
+            settings.WriteInteger(GridSection, columns[i].fieldName, width);
+    }
+}
+
 void TfrmShopping::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -296,6 +367,9 @@ void TfrmShopping::FormShow()
 void TfrmShopping::FillShopList()
 {
     TDbTable *shops = DM->ADOTbShop;
+    // A shop typed since the list was read last is part of the list: with no shop stored yet
+    // the filter is already off and would settle nothing on its own.
+    StorePendingShop();
     shops->setFiltered(false);
     shops->open();
     CmbShopName->clear();
@@ -310,22 +384,33 @@ void TfrmShopping::FillShopList()
 
 void TfrmShopping::CmbShopNameSelect()
 {
-    const QString name = CmbShopName->currentText();
-    if (name.isEmpty())
+    if (CmbShopName->currentText().isEmpty())
         return;
     TDbTable *shops = DM->ADOTbShop;
     try {
+        // A shop being typed is stored before another one is shown, as a move would store it;
+        // closing the table alone would drop it.
+        const DataSetState pending = shops->state();
+        if (StorePendingShop()) {
+            const QString stored = shops->fieldByName(QStringLiteral("EShopName"))->asString();
+            if (pending == DataSetState::Insert)
+                CmbShopName->addItem(stored);  // the newest row comes last in table order
+            else if (m_shownEntry >= 0)
+                CmbShopName->setItemText(m_shownEntry, stored);
+        }
         shops->close();
     } catch (...) {
-        // A pending purchase was refused on the way: the shop shown stays, and so does its
-        // entry in the combo.
+        // A pending shop or purchase was refused on the way: the shop shown stays, and so does
+        // its entry in the combo.
         CmbShopName->setCurrentIndex(m_shownEntry);
         throw;
     }
+    // The entry's text again: renaming the shop shown may have changed it.
+    const QString chosen = CmbShopName->currentText();
     m_shownEntry = CmbShopName->currentIndex();
     shops->setFiltered(true);
     // Compared whole, a quote in the name included.
-    shops->setFilter(RowFilter::equals(QStringLiteral("EShopName"), name));
+    shops->setFilter(RowFilter::equals(QStringLiteral("EShopName"), chosen));
     shops->open();
     DM->ADOTbVorn->open();
     Evaluate();
@@ -360,11 +445,55 @@ void TfrmShopping::ActDeleteExecute()
     DM->ADOTbVorn->cancel();
     // A shop that was never stored has no key and no purchases in the database.
     const QString key = CurrentShopKey();
-    if (!key.isEmpty())
-        DM->ExecStatement(QStringLiteral("Delete from Vorn Where EShopID=") + key);
-    DBNavigator1->BtnClick(TDBNavigator::nbDelete);
+    // The purchases and the shop go together or not at all.
+    try {
+        DM->InTransaction([this, &key] {
+            if (!key.isEmpty())
+                DM->ExecStatement(QStringLiteral("Delete from Vorn Where EShopID=") + key);
+            DBNavigator1->BtnClick(TDBNavigator::nbDelete);
+        });
+    } catch (...) {
+        // Nothing was deleted: show the shop again as the database holds it.
+        runCommand([] {
+            if (DM->ADOTbShop->active() && !DM->ADOTbShop->editing())
+                DM->ADOTbShop->refresh();
+        });
+        throw;
+    }
     FillShopList();
     Evaluate();
+}
+
+bool TfrmShopping::StorePendingShop()
+{
+    TDbTable *shops = DM->ADOTbShop;
+    if (!shops->editing())
+        return false;
+    shops->updateRecord();
+    if (!shops->modified()) {
+        shops->cancel();
+        return false;
+    }
+    if (TrimBlanks(shops->fieldByName(QStringLiteral("EShopName"))->asString()).isEmpty()) {
+        Messages::information(this, QStringLiteral("商店名不应为空！"));
+        throw SilentAbort();
+    }
+    shops->post();
+    return true;
+}
+
+void TfrmShopping::StorePendingRecords()
+{
+    if (!DM)
+        return;
+    // Each through the rules; what they refuse has been explained by them and is dropped
+    // with the connection.
+    TDbTable *purchases = DM->ADOTbVorn;
+    if (purchases->editing()) {
+        runCommand([purchases] { purchases->checkBrowseMode(); });
+        purchases->cancel();
+    }
+    runCommand([this] { StorePendingShop(); });
 }
 
 void TfrmShopping::ActionList1Update()
@@ -429,15 +558,17 @@ void TfrmShopping::Evaluate()
     const QString key = CurrentShopKey();
     GBEvaluate->setTitle(QStringLiteral("  ") + DBEdtName->text() + QStringLiteral("  网上商店"));
     const QList<QLabel *> values = {lblTotalValue,    lblTotalGetValue, lblAVGGetDaysValue,    lblServiceScoreValue,
-                                    lblTotalSumValue, lblGetSumValue,   lblAVGGetDaysSumValue, lblScoreValue};
+                                    lblTotalSumValue, lblGetSumValue,   lblAVGGetDaysSumValue, lblScoreValue,
+                                    lblPaidValue,     lblPaidAverageValue, lblPaidSumValue,    lblPaidAverageSumValue};
     if (key.trimmed().isEmpty()) {
         for (QLabel *value : values)
             value->clear();
         return;
     }
     const ShoppingStatistics figures = Statistics::evaluate(*DM, key);
-    const QStringList texts = {figures.total,    figures.totalGet, figures.avgGetDays,    figures.serviceScore,
-                               figures.totalSum, figures.getSum,   figures.avgGetDaysSum, figures.score};
+    const QStringList texts = {figures.total,    figures.totalGet,    figures.avgGetDays,    figures.serviceScore,
+                               figures.totalSum, figures.getSum,      figures.avgGetDaysSum, figures.score,
+                               figures.paid,     figures.paidAverage, figures.paidSum,       figures.paidAverageSum};
     for (int i = 0; i < values.size(); ++i)
         values[i]->setText(texts[i]);
 }

@@ -37,6 +37,13 @@ public:
     void ActNewExecute();
     void ActPostExecute();
     void ActDeleteExecute();
+    // Stores a shop being added or edited when it was changed (cancels it otherwise); a
+    // changed shop without a name is refused with the save button's message. True when a
+    // shop was stored.
+    bool StorePendingShop();
+    // At the end of the program: a pending purchase and a pending shop are stored through
+    // their rules before the connection closes; what the rules refuse is dropped.
+    void StorePendingRecords();
     // Enabling of the shop buttons and the purchase controls, at each idle moment.
     void ActionList1Update();
     void DBChkBoxGetProductClick();
@@ -95,6 +102,15 @@ public:
     QLabel *lblAVGGetDaysSumValue = nullptr;
     QLabel *lblScore = nullptr;
     QLabel *lblScoreValue = nullptr;
+    // Money, beside the counts: for the shop, then for all shops.
+    QLabel *lblPaid = nullptr;
+    QLabel *lblPaidValue = nullptr;
+    QLabel *lblPaidAverage = nullptr;
+    QLabel *lblPaidAverageValue = nullptr;
+    QLabel *lblPaidSum = nullptr;
+    QLabel *lblPaidSumValue = nullptr;
+    QLabel *lblPaidAverageSum = nullptr;
+    QLabel *lblPaidAverageSumValue = nullptr;
 
     // ActionList1.
     QAction *ActNew = nullptr;
@@ -103,6 +119,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -113,6 +131,9 @@ private:
     void BindControls();
     void ConnectCommands();
     QString CurrentShopKey() const;
+    // The grid's column widths as the user left them, kept in the settings file.
+    void RestoreGridWidths();
+    void StoreGridWidths();
 
     // The combo entry of the shop shown, to go back to when a choice is refused.
     int m_shownEntry = -1;

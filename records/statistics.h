@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 class TDM;
 
@@ -12,11 +13,15 @@ struct ShoppingStatistics {
     QString totalGet;       // received purchases, "3 次"
     QString avgGetDays;     // whole days from order to arrival, "1 天", or empty
     QString serviceScore;   // average rating, "4.33333333333333 分", or " 分" without any
+    QString paid;           // amount spent, "123.50 元"
+    QString paidAverage;    // average amount of the purchases that hold one, "41.17 元", or empty
     // All shops.
     QString totalSum;
     QString getSum;
     QString avgGetDaysSum;
     QString score;
+    QString paidSum;
+    QString paidAverageSum;
 };
 
 namespace Statistics {
@@ -28,6 +33,9 @@ QString countText(const QString &count);
 // empty when the sum is 0 or below, and empty when nothing was received (then there is no
 // average to give, whatever the sum).
 QString dayAverageText(qint64 daySum, qint64 received);
+// An amount of money in yuan to the fen, followed by " 元"; `orEmpty` gives empty text for
+// none (NULL) instead of 0.00.
+QString moneyText(const QVariant &amount, bool orEmpty);
 // An average rating as the engine gave it (empty text for none), followed by " 分".
 QString ratingText(const QString &average);
 

@@ -18,6 +18,7 @@ namespace {
 
 const QString kBlankProduct = u"购物纪录不应为空！"_qs;
 const QString kIncomplete = u"请输入收货日期及服务评价！"_qs;
+const QString kEarlyArrival = u"到货日期不应早于购买日期！"_qs;
 const QString kDeleteQuestion = u"确定要删除本项交易信息吗？"_qs;
 const QString kEngineRefusal = u"file is encrypted or is not a database"_qs;
 
@@ -117,7 +118,7 @@ private slots:
     void postRules();
     void storedUnreceivedRowIsCleared();
     void deleteQuestion();
-    void editMaskOnlyAfterFirstEdit();
+    void dateEditMaskFromOpen();
     void afterScrollAppliesReceivedRule();
     void purchasesFollowShop();
     void shopFilterWithQuote();
@@ -355,6 +356,9 @@ void TestDataModule::postRules_data()
         {"not received, day and rating cleared", u"p"_qs, no, day, 4, QString(), false},
         {"null received counts as not received", u"p"_qs, null, day, 3, QString(), false},
         {"not received, rating without day kept", u"p"_qs, no, {}, 4, QString(), true},
+        {"received before the order day", u"p"_qs, yes, QDate(2024, 4, 30), 4, kEarlyArrival, true},
+        {"received on the order day", u"p"_qs, yes, QDate(2024, 5, 1), 4, QString(), true},
+        {"not received, early day cleared", u"p"_qs, no, QDate(2024, 4, 30), 4, QString(), false},
     };
     for (const bool stored : {false, true}) {
         for (const Row &row : rows) {
@@ -385,7 +389,7 @@ void TestDataModule::postRules()
         vorn->insert();
     }
     const QString before = s.query(u"select group_concat(Product || GetDate || EValuation) from Vorn"_qs).toString();
-    s.setPurchase({product, received, {}, getDate, evaluation});
+    s.setPurchase({product, received, QDate(2024, 5, 1), getDate, evaluation});
 
     if (!message.isEmpty()) {
         QVERIFY_THROWS_EXCEPTION(SilentAbort, vorn->post());
@@ -457,11 +461,9 @@ void TestDataModule::deleteQuestion()
     QCOMPARE(s.dm->ADOTbVorn->recordCount(), 1);
 }
 
-void TestDataModule::editMaskOnlyAfterFirstEdit()
+void TestDataModule::dateEditMaskFromOpen()
 {
     Store s;
-    s.open();
-    s.addShop(u"one"_qs);
     TDbTable *vorn = s.dm->ADOTbVorn;
     auto masks = [vorn] {
         return QStringList{vorn->fieldByName(u"OrderDate"_qs)->editMask(), vorn->fieldByName(u"GetDate"_qs)->editMask(),
@@ -470,15 +472,16 @@ void TestDataModule::editMaskOnlyAfterFirstEdit()
     const QString mask = u"!9999\\-!99\\-!99;1; "_qs;
     QCOMPARE(mask.size(), 19);
 
+    // From the open on, before any purchase was edited: a new purchase is typed the same way.
+    s.open();
+    QCOMPARE(masks(), (QStringList{mask, mask, QString()}));
+    s.addShop(u"one"_qs);
+    vorn->insert();
+    QCOMPARE(masks(), (QStringList{mask, mask, QString()}));
+    vorn->cancel();
     s.addPurchases({receivedPurchase(u"a"_qs, QDate(2024, 1, 1), 1, 1)});
-    QCOMPARE(masks(), (QStringList{QString(), QString(), QString()}));
-    QSignalSpy layout(s.dm->DSVorn, &TDataSource::layoutChanged);
     vorn->edit();
     QCOMPARE(masks(), (QStringList{mask, mask, QString()}));
-    QVERIFY(layout.count() > 0);
-    vorn->cancel();
-    vorn->insert();
-    QCOMPARE(masks(), (QStringList{mask, mask, QString()}));  // stays while the table is open
     vorn->cancel();
 
     // The mask takes the typed text with its dashes; blank positions give an empty date.
@@ -489,10 +492,11 @@ void TestDataModule::editMaskOnlyAfterFirstEdit()
     QVERIFY(vorn->fieldByName(u"GetDate"_qs)->isNull());
     vorn->cancel();
 
+    // And again after the connection was opened anew.
     s.dm->OpenConnection();
     s.dm->ADOTbShop->open();
     s.dm->ADOTbVorn->open();
-    QCOMPARE(masks(), (QStringList{QString(), QString(), QString()}));
+    QCOMPARE(masks(), (QStringList{mask, mask, QString()}));
 }
 
 void TestDataModule::afterScrollAppliesReceivedRule()

@@ -13,9 +13,12 @@
 #include "records/recordsdialog.h"
 #include "uitest.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCalendarWidget>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -40,7 +43,16 @@ struct Purchase {
     QDate ordered;
     QDate arrived;      // invalid: none
     QVariant rating;    // null: none
+    QVariant paid = 9.5;
 };
+
+QStringList productsIn(const QAbstractItemModel *model)
+{
+    QStringList products;
+    for (int row = 0; row < model->rowCount(); ++row)
+        products << model->data(model->index(row, 0)).toString();
+    return products;
+}
 
 QString sqlDate(const QDate &date)
 {
@@ -77,9 +89,9 @@ public:
         const qint64 key = DM->QueryFirstField(u"select max(EShopID) from EShop"_qs)->asInteger();
         for (const Purchase &p : purchases) {
             DM->ExecStatement(u"insert into Vorn (EShopID, Product, OrderDate, Paid, GetProduct, GetDate, EValuation) "
-                              "values (%1, %2, %3, 9.5, %4, %5, %6)"_qs
+                              "values (%1, %2, %3, %7, %4, %5, %6)"_qs
                                   .arg(key).arg(SqlText::quoted(p.product), sqlDate(p.ordered), sqlValue(p.received), sqlDate(p.arrived),
-                                       sqlValue(p.rating)));
+                                       sqlValue(p.rating), sqlValue(p.paid)));
         }
         return key;
     }
@@ -133,6 +145,58 @@ public:
         QApplication::sendEvent(control, &event);
     }
 
+    // --- as a person does it: the mouse, and keys to the widget that has the focus.
+    TfrmShopping *showActive()
+    {
+        TfrmShopping *shown = show();
+        activate();
+        return shown;
+    }
+
+    void activate()
+    {
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    }
+
+    void press(QAbstractButton *button)
+    {
+        idle();
+        QVERIFY2(button->isEnabled(), qPrintable(button->text()));
+        QTest::mouseClick(button, Qt::LeftButton);
+        idle();
+    }
+
+    // A click at the end of an edit's text puts the focus there.
+    static void clickInto(QWidget *control)
+    {
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(control->width() - 3, control->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), control);
+    }
+
+    static void keys(const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+    static void commit(const QString &text) { type(QApplication::focusWidget(), text); }
+
+    // Opens a drop-down list by a click on its arrow and picks one entry with the arrow keys
+    // and Enter.
+    void chooseByMouse(int entry, QComboBox *combo = nullptr)
+    {
+        combo = combo ? combo : dialog->CmbShopName;
+        QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 6, combo->height() / 2));
+        QAbstractItemView *list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        const int from = std::max(list->currentIndex().row(), 0);
+        for (int i = from; i < entry; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        for (int i = entry; i < from; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+        idle();
+    }
+
+    void post() { press(dialog->DBNavigator2->button(TDBNavigator::nbPost)); }
+
     QStringList comboEntries() const
     {
         QStringList entries;
@@ -141,14 +205,7 @@ public:
         return entries;
     }
 
-    QStringList gridProducts() const
-    {
-        QStringList products;
-        const QAbstractItemModel *model = dialog->DBGrid1->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            products << model->data(model->index(row, 0)).toString();
-        return products;
-    }
+    QStringList gridProducts() const { return productsIn(dialog->DBGrid1->model()); }
 
     QStringList statistics() const
     {
@@ -551,6 +608,416 @@ private slots:
         records.choose(1);
         QCOMPARE(dialog->DBEdtName->text(), u"淘宝"_qs);
         QCOMPARE(records.count(u"select count(*) from Vorn where Product='书'"_qs), 1);
+    }
+
+    // With no shop stored yet, a shop typed and left pending is stored when the dialog is
+    // shown again, wherever the focus was left.
+    void firstShopKeptOverShowings_data()
+    {
+        QTest::addColumn<bool>("nameLast");
+        QTest::newRow("focus moved on to the address") << false;
+        QTest::newRow("focus left in the name") << true;
+    }
+
+    void firstShopKeptOverShowings()
+    {
+        QFETCH(bool, nameLast);
+        Records records;
+        TfrmShopping *dialog = records.showActive();
+        records.press(dialog->BtnNewMain);
+        const auto typeName = [dialog] {
+            Records::clickInto(dialog->DBEdtName);
+            Records::commit(u"当当"_qs);
+        };
+        if (!nameLast)
+            typeName();
+        Records::clickInto(dialog->DBEdtURL);
+        Records::keys(u"http://dangdang.example"_qs);
+        if (nameLast)
+            typeName();
+        dialog->close();
+        QCOMPARE(records.count(u"select count(*) from EShop"_qs), 0);
+
+        dialog->show();
+        records.idle();
+        QCOMPARE(records.count(u"select count(*) from EShop where EShopName='当当' and EShopURL='http://dangdang.example'"_qs), 1);
+        QCOMPARE(records.comboEntries(), QStringList{u"当当"_qs});
+        QCOMPARE(dialog->DBEdtName->text(), u"当当"_qs);
+        QCOMPARE(DM->ADOTbShop->state(), DataSetState::Browse);
+        QVERIFY(records.messages.shown.isEmpty());
+    }
+
+    // Choosing another shop while one is being typed stores the typed one first, through the
+    // rule the save button applies.
+    void choosingAnotherShopStoresTypedOne_data()
+    {
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a new shop") << u"new"_qs << QStringList{u"京东"_qs, u"淘宝"_qs, u"当当"_qs} << u"淘宝"_qs
+                                    << QStringList() << u"京东,淘宝,当当"_qs;
+        QTest::newRow("the shop shown renamed") << u"rename"_qs << QStringList{u"京东X"_qs, u"淘宝"_qs} << u"淘宝"_qs
+                                                << QStringList() << u"京东X,淘宝"_qs;
+        QTest::newRow("a new shop without a name: the choice is refused")
+            << u"blank"_qs << QStringList{u"京东"_qs, u"淘宝"_qs} << QString() << QStringList{kBlankShopName}
+            << u"京东,淘宝"_qs;
+    }
+
+    void choosingAnotherShopStoresTypedOne()
+    {
+        QFETCH(QString, typing);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, stored);
+        Records records;
+        records.addShop(u"京东"_qs);
+        records.addShop(u"淘宝"_qs);
+        TfrmShopping *dialog = records.showActive();
+        if (typing == u"rename"_qs) {
+            Records::clickInto(dialog->DBEdtName);
+            Records::keys(u"X"_qs);
+        } else {
+            records.press(dialog->BtnNewMain);
+            Records::clickInto(dialog->DBEdtURL);
+            Records::keys(u"http://new.example"_qs);
+            if (typing == u"new"_qs) {
+                Records::clickInto(dialog->DBEdtName);
+                Records::commit(u"当当"_qs);
+            }
+        }
+        records.chooseByMouse(1);
+
+        QCOMPARE(records.messages.texts(), messages);
+        QCOMPARE(records.comboEntries(), entries);
+        QCOMPARE(dialog->DBEdtName->text(), shown);
+        QCOMPARE(dialog->CmbShopName->currentIndex(), messages.isEmpty() ? 1 : 0);
+        QCOMPARE(DM->ADOTbShop->state(), messages.isEmpty() ? DataSetState::Browse : DataSetState::Insert);
+        QCOMPARE(DM->QueryFirstField(u"select group_concat(EShopName) from (select EShopName from EShop order by EShopID)"_qs)
+                     ->asString(),
+                 stored);
+    }
+
+    // At the end of the program a shop or a purchase still being typed is stored.
+    void pendingRecordsStoredAtProgramEnd_data()
+    {
+        QTest::addColumn<bool>("purchase");
+        QTest::newRow("a purchase being typed") << true;
+        QTest::newRow("a shop being typed") << false;
+    }
+
+    void pendingRecordsStoredAtProgramEnd()
+    {
+        QFETCH(bool, purchase);
+        TestHome home;
+        MessageRecorder messages;
+        CreateProgramObjects();
+        DM->ExecStatement(u"insert into EShop (EShopName) values ('京东')"_qs);
+        const qsizetype atStart = messages.shown.size();
+        QTimer::singleShot(0, frmShopping, [purchase] {
+            frmShopping->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(frmShopping));
+            if (purchase) {
+                QTest::mouseClick(frmShopping->DBNavigator2->button(TDBNavigator::nbInsert), Qt::LeftButton);
+                Records::clickInto(frmShopping->DBEdtProduct);
+            } else {
+                QTest::mouseClick(frmShopping->BtnNewMain, Qt::LeftButton);
+                Records::clickInto(frmShopping->DBEdtName);
+            }
+            Records::commit(u"书"_qs);
+            frmShopping->close();
+        });
+        frmMain->ActVorn->trigger();
+        QVERIFY(!frmShopping->isVisible());
+        frmMain->close();
+        QVERIFY(!DM->Connected());
+
+        DM->OpenConnection();
+        QCOMPARE(DM->QueryFirstField(u"select count(*) from Vorn where Product='书'"_qs)->asInteger(), purchase ? 1 : 0);
+        QCOMPARE(DM->QueryFirstField(u"select count(*) from EShop where EShopName='书'"_qs)->asInteger(), purchase ? 0 : 1);
+        QCOMPARE(messages.shown.size(), atStart);
+        ReleaseProgramObjects();
+    }
+
+    // A shop the database refuses to delete keeps its purchases too.
+    void failedShopDeleteKeepsPurchases()
+    {
+        Records records;
+        records.addShop(u"京东"_qs, {awaited(u"a"_qs), received(u"b"_qs, 2, 4)});
+        DM->ExecStatement(u"create trigger KeepShops before delete on EShop begin select raise(abort, 'shop kept'); end"_qs);
+        TfrmShopping *dialog = records.showActive();
+        records.messages.answers = {Messages::Answer::Yes};
+        records.press(dialog->BtnDelete);
+
+        QCOMPARE(records.messages.texts(), (QStringList{kDeleteShop, u"shop kept."_qs}));
+        QCOMPARE(records.count(u"select count(*) from EShop"_qs), 1);
+        QCOMPARE(records.count(u"select count(*) from Vorn"_qs), 2);
+        QCOMPARE(records.gridProducts(), (QStringList{u"a"_qs, u"b"_qs}));
+        QCOMPARE(dialog->DBEdtName->text(), u"京东"_qs);
+        QCOMPARE(records.comboEntries(), QStringList{u"京东"_qs});
+    }
+
+    // Typing over a selection replaces it, also in the first edit after the purchases open.
+    void typingReplacesSelection_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("product") << u"DBEdtProduct"_qs << 1 << 1 << u"X"_qs << u"aXc"_qs;
+        QTest::newRow("amount") << u"DBEdtPaid"_qs << 0 << 1 << u"7"_qs << u"7.5"_qs;
+        // The arrow keys step over the dashes of the date mask: six steps reach the day.
+        QTest::newRow("order date") << u"DBEdtOrderDate"_qs << 6 << 2 << u"02"_qs << u"2024-03-02"_qs;
+        QTest::newRow("arrival date") << u"DBEdtGetDate"_qs << 6 << 2 << u"05"_qs << u"2024-03-05"_qs;
+    }
+
+    void typingReplacesSelection()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, from);
+        QFETCH(int, length);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Records records;
+        records.addShop(u"京东"_qs, {received(u"abc"_qs, 2, 4)});
+        TfrmShopping *dialog = records.showActive();
+        auto *control = dialog->findChild<TDBEdit *>(edit);
+        Records::clickInto(control);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        for (int i = 0; i < from; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        for (int i = 0; i < length; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ShiftModifier);
+        Records::keys(typed);
+        QCOMPARE(control->text(), shown);
+        QCOMPARE(DM->ADOTbVorn->state(), DataSetState::Edit);
+        records.post();
+        QVERIFY(records.messages.shown.isEmpty());
+        QCOMPARE(DM->ADOTbVorn->fieldByName(control->field()->fieldName())->asString(), shown);
+    }
+
+    // Dates are typed the same way from the first key: into a new purchase, and into an empty
+    // arrival-day edit wherever the click left the caret.
+    void datesTypedFromFirstKey_data()
+    {
+        QTest::addColumn<bool>("newPurchase");
+        QTest::newRow("order day of a new purchase") << true;
+        QTest::newRow("an empty arrival day") << false;
+    }
+
+    void datesTypedFromFirstKey()
+    {
+        QFETCH(bool, newPurchase);
+        Records records;
+        records.addShop(u"京东"_qs, {awaited(u"book"_qs)});
+        TfrmShopping *dialog = records.showActive();
+        if (newPurchase) {
+            records.press(dialog->DBNavigator2->button(TDBNavigator::nbInsert));
+            Records::clickInto(dialog->DBEdtProduct);
+            Records::commit(u"笔"_qs);
+            QTest::mouseClick(dialog->DBEdtOrderDate, Qt::LeftButton, {}, QPoint(3, dialog->DBEdtOrderDate->height() / 2));
+            Records::keys(u"20240615"_qs);
+            QCOMPARE(dialog->DBEdtOrderDate->text(), u"2024-06-15"_qs);
+        } else {
+            records.press(dialog->DBChkBoxGetProduct);
+            Records::clickInto(dialog->DBEdtGetDate);
+            Records::keys(u"20240306"_qs);
+            QCOMPARE(dialog->DBEdtGetDate->text(), u"2024-03-06"_qs);
+            records.chooseByMouse(1, dialog->DBCmbBoxEvaluation);
+        }
+        records.post();
+        QCOMPARE(records.messages.texts(), QStringList());
+        QCOMPARE(records.count(newPurchase ? u"select count(*) from Vorn where Product='笔' and date(OrderDate)='2024-06-15'"_qs
+                                           : u"select count(*) from Vorn where date(GetDate)='2024-03-06' and EValuation=4"_qs),
+                 1);
+    }
+
+    // A date the field cannot take is explained in Chinese with the form expected, and the
+    // typed text stays for correcting.
+    void mistypedDateExplained()
+    {
+        Records records;
+        records.addShop(u"京东"_qs, {awaited(u"book"_qs)});
+        TfrmShopping *dialog = records.showActive();
+        Records::clickInto(dialog->DBEdtOrderDate);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        Records::keys(u"20241345"_qs);
+        Records::clickInto(dialog->DBEdtProduct);
+        QCOMPARE(records.messages.texts(), QStringList{u"“2024-13-45”不是有效的日期，请按“年-月-日”的形式输入 (例如 2024-03-05)"_qs});
+        QCOMPARE(dialog->DBEdtOrderDate->text(), u"2024-13-45"_qs);
+        QCOMPARE(records.count(u"select count(*) from Vorn where date(OrderDate)='2024-03-01'"_qs), 1);
+    }
+
+    // A rating typed into the grid is one the rating list holds, or nothing changes.
+    void gridRatingFromTheList_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("a rating the list holds") << u"3"_qs << 3;
+        QTest::newRow("one it does not hold") << u"9"_qs << 4;
+    }
+
+    void gridRatingFromTheList()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        Records records;
+        records.addShop(u"京东"_qs, {received(u"pen"_qs, 2, 4)});
+        TfrmShopping *dialog = records.showActive();
+        // Wide enough to show the rating column.
+        dialog->resize(700, 386);
+        QTableView *grid = dialog->DBGrid1;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 4)).center());
+        records.idle();
+        Records::keys(typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        records.idle();
+        records.post();
+        QVERIFY(records.messages.shown.isEmpty());
+        QCOMPARE(records.count(u"select EValuation from Vorn"_qs), stored);
+    }
+
+    // An arrival before the order day would make the day averages negative.
+    void arrivalBeforeOrderRefused()
+    {
+        Records records;
+        records.addShop(u"京东"_qs, {received(u"pen"_qs, 2, 4)});
+        TfrmShopping *dialog = records.showActive();
+        Records::clickInto(dialog->DBEdtGetDate);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        Records::keys(u"20240229"_qs);
+        records.post();
+        QCOMPARE(records.messages.texts(), QStringList{u"到货日期不应早于购买日期！"_qs});
+        QCOMPARE(records.messages.shown[0].icon, Messages::Icon::Information);
+        QCOMPARE(DM->ADOTbVorn->state(), DataSetState::Edit);
+        QCOMPARE(records.count(u"select count(*) from Vorn where date(GetDate)='2024-03-03'"_qs), 1);
+    }
+
+    // Money worked out by hand: 甲 10 + 20.5 and one purchase without an amount, 乙 nothing,
+    // 丙 99.99; all shops 130.49 over three amounts.
+    void moneySpent_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QStringList>("shop");
+        QTest::newRow("amounts, one purchase without one") << 0 << QStringList{u"30.50 元"_qs, u"15.25 元"_qs};
+        QTest::newRow("a shop without purchases") << 1 << QStringList{u"0.00 元"_qs, QString()};
+        QTest::newRow("one purchase") << 2 << QStringList{u"99.99 元"_qs, u"99.99 元"_qs};
+    }
+
+    void moneySpent()
+    {
+        QFETCH(int, entry);
+        QFETCH(QStringList, shop);
+        Records records;
+        records.addShop(u"甲"_qs, {{u"p1"_qs, true, kDay, kDay.addDays(1), 5, 10}, {u"p2"_qs, false, kDay, {}, {}, 20.5},
+                                   {u"p3"_qs, false, kDay, {}, {}, QVariant()}});
+        records.addShop(u"乙"_qs);
+        records.addShop(u"丙"_qs, {{u"q1"_qs, false, kDay, {}, {}, 99.99}});
+        TfrmShopping *dialog = records.showActive();
+        if (entry > 0)
+            records.chooseByMouse(entry);
+        QTest::mouseClick(dialog->TabSet1, Qt::LeftButton, {}, dialog->TabSet1->tabRect(1).center());
+        QCOMPARE(dialog->Notebook1->currentIndex(), 1);
+
+        const QStringList money = {dialog->lblPaidValue->text(), dialog->lblPaidAverageValue->text(),
+                                   dialog->lblPaidSumValue->text(), dialog->lblPaidAverageSumValue->text()};
+        QCOMPARE(money, shop + (QStringList{u"130.49 元"_qs, u"43.50 元"_qs}));
+        QCOMPARE(dialog->lblPaid->text(), u"消费总额："_qs);
+        QCOMPARE(dialog->lblPaidAverageSum->text(), u"平均每次消费："_qs);
+        QVERIFY(dialog->lblPaidValue->parent() == dialog->GBEvaluate && dialog->lblPaidSumValue->parent() == dialog->GroupBox2);
+        // The counts keep their figures beside the new lines.
+        QCOMPARE(dialog->lblTotalSumValue->text(), u"4 次"_qs);
+    }
+
+    // The dialog grows from its layout's size, the grid takes the room, a click on a title
+    // sorts, and the widths the user dragged come back at the next start.
+    void dialogGrowsGridRemembersWidths()
+    {
+        TestHome home;
+        MessageRecorder messages;
+        CreateProgramObjects();
+        DM->ExecStatement(u"insert into EShop (EShopName) values ('京东')"_qs);
+        for (const QString &values : {u"'b', 20"_qs, u"'c', 5"_qs, u"'a', 12"_qs})
+            DM->ExecStatement(u"insert into Vorn (EShopID, Product, Paid, GetProduct) values (1, %1, 0)"_qs.arg(values));
+        QSize first, least;
+        QRect grid;
+        int widened = 0;
+        QStringList byPaid, byPaidDown;
+        QTimer::singleShot(0, frmShopping, [&] {
+            TfrmShopping *dialog = frmShopping;
+            first = dialog->size();
+            least = dialog->minimumSize();
+            dialog->resize(640, 520);
+            grid = dialog->DBGrid1->geometry();
+            QHeaderView *header = dialog->DBGrid1->horizontalHeader();
+            const int y = header->height() / 2;
+            const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+            QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+            QTest::mouseMove(header->viewport(), QPoint(edge + 60, y));
+            QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 60, y));
+            widened = header->sectionSize(0);
+            const int paid = header->sectionViewportPosition(2) + header->sectionSize(2) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(paid, y));
+            byPaid = productsIn(dialog->DBGrid1->model());
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(paid, y));
+            byPaidDown = productsIn(dialog->DBGrid1->model());
+            dialog->close();
+        });
+        frmMain->ActVorn->trigger();
+        QCOMPARE(first, QSize(438, 386));
+        QCOMPARE(least, QSize(438, 386));
+        QCOMPARE(grid, QRect(0, 117, 640, 520 - 81 - 21 - 117));
+        QCOMPARE(widened, 250 + 60);
+        QCOMPARE(byPaid, (QStringList{u"c"_qs, u"a"_qs, u"b"_qs}));
+        QCOMPARE(byPaidDown, (QStringList{u"b"_qs, u"a"_qs, u"c"_qs}));
+        frmMain->close();
+        ReleaseProgramObjects();
+        // Beside the settings file's own sections, which stay as they are.
+        const QByteArray settings = home.read(u"tq4m.ini"_qs);
+        QVERIFY(settings.startsWith("[AD]\r\nAD=0\r\n"));
+        QVERIFY(settings.contains("[RecordsGrid]"));
+
+        CreateProgramObjects();
+        QCOMPARE(frmShopping->DBGrid1->columnWidth(0), 310);
+        QCOMPARE(frmShopping->size(), QSize(438, 386));
+        ReleaseProgramObjects();
+        QCOMPARE(messages.texts(), QStringList());
+    }
+
+    // A day chosen in the calendar beside a date edit is typed into it.
+    void calendarBesideDates_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("order day") << u"DBEdtOrderDate"_qs << u"select count(*) from Vorn where date(OrderDate)='2024-03-02'"_qs;
+        QTest::newRow("arrival day") << u"DBEdtGetDate"_qs << u"select count(*) from Vorn where date(GetDate)='2024-03-04'"_qs;
+    }
+
+    void calendarBesideDates()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, stored);
+        Records records;
+        records.addShop(u"京东"_qs, {received(u"pen"_qs, 2, 4)});
+        TfrmShopping *dialog = records.showActive();
+        auto *control = dialog->findChild<TDBEdit *>(edit);
+        auto *button = control->findChild<QToolButton *>();
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        auto *calendar = QApplication::activePopupWidget()->findChild<QCalendarWidget *>();
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDate(), control == dialog->DBEdtOrderDate ? kDay : kDay.addDays(2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(control->text(), control == dialog->DBEdtOrderDate ? u"2024-03-02"_qs : u"2024-03-04"_qs);
+        records.post();
+        QVERIFY(records.messages.shown.isEmpty());
+        QCOMPARE(records.count(stored), 1);
     }
 
     // A database that cannot be opened: the dialog says why when it opens, the program goes
