@@ -102,7 +102,8 @@ QWidget *ShopManager::createOwnPage()
     connect(importButton, &QPushButton::clicked, this, &ShopManager::importClick);
     connect(exportButton, &QPushButton::clicked, this, &ShopManager::exportClick);
     connect(ownList, &QTreeWidget::itemSelectionChanged, this, &ShopManager::updateButtons);
-    connect(ownList, &QTreeWidget::itemDoubleClicked, this, &ShopManager::editClick);
+    // Queued: editing refills the list, which must not happen under the list's own click.
+    connect(ownList, &QTreeWidget::itemDoubleClicked, this, &ShopManager::editClick, Qt::QueuedConnection);
 
     auto *buttons = new QVBoxLayout;
     for (QPushButton *b : {addButton, editButton, removeButton, tryButton})
@@ -170,6 +171,14 @@ void ShopManager::fillOwnList()
 void ShopManager::fillBuiltInList()
 {
     m_filling = true;
+    // The rows stay and only their ticks follow: the list is also refilled while one of its
+    // rows is being ticked.
+    if (builtInList->topLevelItemCount() == ShopCatalogue.size()) {
+        for (int row = 0; row < ShopCatalogue.size(); ++row)
+            builtInList->topLevelItem(row)->setCheckState(0, m_shops->isHidden(row) ? Qt::Unchecked : Qt::Checked);
+        m_filling = false;
+        return;
+    }
     builtInList->clear();
     for (int row = 0; row < ShopCatalogue.size(); ++row) {
         auto *item = new QTreeWidgetItem(builtInList, {ShopCatalogue.at(row).Name, ShopCatalogue.at(row).Category,

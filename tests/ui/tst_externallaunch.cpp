@@ -7,10 +7,12 @@
 #include "search/selection.h"
 #include "shops/shopdialog.h"
 #include "uitest.h"
+#include "usershops/shopdirectory.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -123,6 +125,34 @@ private slots:
         frmMain->EdtGoods->setEditText(QString());
         frmMain->BtnIEClick();
         QCOMPARE(recorder.texts(), QStringList{QStringLiteral("请输入要搜索的商品！")});
+    }
+
+    // The user's own shops go to the system browser with the address of their result tab:
+    // escaped in their charset, whichever it is, as a browser of today sends it.
+    void userShopsWithCatalogueShops()
+    {
+        MessageRecorder recorder;
+        int gbk = -1, path = -1;
+        QCOMPARE(frmMain->Shops->addShop({QStringLiteral("国标店"), QStringLiteral("网上书店"), QStringLiteral("http://gbk.example/"),
+                                          QStringLiteral("http://gbk.example/find?kw=%s"), UserShops::Charset::Gbk, {}, {}},
+                                         &gbk),
+                 QString());
+        QCOMPARE(frmMain->Shops->addShop({QStringLiteral("路径店"), QStringLiteral("新的分类"), QStringLiteral("https://path.example/"),
+                                          QStringLiteral("https://path.example/s/%s/list"), UserShops::Charset::Utf8, {}, {}},
+                                         &path),
+                 QString());
+        frmShop->ApplyChoice({6, gbk, path}, false);
+        frmMain->RefillShopField();
+        QCOMPARE(frmMain->EdtShop->text(), ShopCatalogue[6].Name + QStringLiteral(" 国标店 路径店 "));
+        frmMain->EdtGoods->setEditText(QStringLiteral("MP3 播放器"));
+        QTest::mouseClick(frmMain->BtnIE, Qt::LeftButton);
+
+        QTRY_COMPARE(invocations().size(), 3);
+        const QList<Invocation> calls = invocations();
+        QCOMPARE(calls.at(0).arguments, QStringList{ShopCatalogue[6].SearchUrl + QStringLiteral("MP3 播放器")});
+        QCOMPARE(calls.at(1).arguments, QStringList{QStringLiteral("http://gbk.example/find?kw=MP3+%B2%A5%B7%C5%C6%F7")});
+        QCOMPARE(calls.at(2).arguments, QStringList{QStringLiteral("https://path.example/s/MP3%20%E6%92%AD%E6%94%BE%E5%99%A8/list")});
+        QVERIFY(recorder.shown.isEmpty());
     }
 
     // Confirmed on the music tab from the empty-field dialog: the music tab leaves the shop
