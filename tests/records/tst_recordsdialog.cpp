@@ -174,7 +174,12 @@ public:
         QCOMPARE(QApplication::focusWidget(), control);
     }
 
-    static void keys(const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+    // Each key to the widget that has the focus when it is typed, as a keyboard sends them.
+    static void keys(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
     static void commit(const QString &text) { type(QApplication::focusWidget(), text); }
 
     // Opens a drop-down list by a click on its arrow and picks one entry with the arrow keys
@@ -833,6 +838,23 @@ private slots:
         QCOMPARE(records.count(newPurchase ? u"select count(*) from Vorn where Product='笔' and date(OrderDate)='2024-06-15'"_qs
                                            : u"select count(*) from Vorn where date(GetDate)='2024-03-06' and EValuation=4"_qs),
                  1);
+    }
+
+    // A date cell of the grid takes a date typed over it, dashes given by the mask.
+    void gridDateTyped()
+    {
+        Records records;
+        records.addShop(u"京东"_qs, {awaited(u"book"_qs)});
+        TfrmShopping *dialog = records.showActive();
+        QTableView *grid = dialog->DBGrid1;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+        records.idle();
+        Records::keys(u"20240615"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        records.idle();
+        records.post();
+        QVERIFY(records.messages.shown.isEmpty());
+        QCOMPARE(records.count(u"select count(*) from Vorn where date(OrderDate)='2024-06-15'"_qs), 1);
     }
 
     // A date the field cannot take is explained in Chinese with the form expected, and the
