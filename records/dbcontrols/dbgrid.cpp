@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 // The records of the grid's table as rows, its columns as listed.
@@ -106,6 +107,19 @@ public:
             return;
         const QString field = column >= 0 && column < m_grid->m_columns.size() ? m_grid->m_columns[column].fieldName : QString();
         runCommand([table, &field, order] { table->setSortField(field, order); });
+        if (table->sortField() == field && (field.isEmpty() || table->sortOrder() == order))
+            return;
+        // Refused (a pending purchase the rules would not store): the title shows the order
+        // the rows still have.
+        int shown = -1;
+        for (int i = 0; i < m_grid->m_columns.size(); ++i) {
+            if (m_grid->m_columns[i].fieldName.compare(table->sortField(), Qt::CaseInsensitive) == 0)
+                shown = i;
+        }
+        QHeaderView *header = m_grid->horizontalHeader();
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(shown, table->sortOrder());
+        header->viewport()->update();
     }
 
     // The table's rows changed: a new row set when their number changed, else new values.

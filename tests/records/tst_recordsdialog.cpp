@@ -1009,6 +1009,29 @@ private slots:
         QCOMPARE(messages.texts(), QStringList());
     }
 
+    // A click on a title settles a pending purchase first; refused, the rows and the title
+    // keep the order they had.
+    void refusedSortKeepsOrder()
+    {
+        Records records;
+        records.addShop(u"京东"_qs, {awaited(u"b"_qs), awaited(u"a"_qs)});
+        TfrmShopping *dialog = records.showActive();
+        records.press(dialog->DBNavigator2->button(TDBNavigator::nbInsert));
+        QHeaderView *header = dialog->DBGrid1->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionSize(0) / 2, header->height() / 2));
+        records.idle();
+        QCOMPARE(records.messages.texts(), QStringList{kBlankProduct});
+        QCOMPARE(records.gridProducts(), (QStringList{QString(), u"b"_qs, u"a"_qs}));
+        QCOMPARE(header->sortIndicatorSection(), -1);
+
+        Records::clickInto(dialog->DBEdtProduct);
+        Records::commit(u"c"_qs);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionSize(0) / 2, header->height() / 2));
+        records.idle();
+        QCOMPARE(records.gridProducts(), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
+        QCOMPARE(header->sortIndicatorSection(), 0);
+    }
+
     // A day chosen in the calendar beside a date edit is typed into it.
     void calendarBesideDates_data()
     {
