@@ -4,6 +4,7 @@
 #include "app/goodshistory.h"
 #include "app/settingsfile.h"
 #include "app/tooltiptiming.h"
+#include "ledger/ledgersettings.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/webbrowser.h"
@@ -27,6 +28,7 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -228,7 +230,9 @@ void TfrmMain::FormCreate()
     runCommand([] {
         if (DM) {
             DM->CloseConnection();
-            DM->OpenConnection();
+            // A password of the user's own is asked for when the records are first needed.
+            if (!LedgerSettings::inHome().ownPassword())
+                DM->OpenConnection();
         }
     });
 
@@ -266,6 +270,8 @@ void TfrmMain::FormCreate()
     NextPageId = 0;
     ShowStartPage();
     LoadAdStrip(adSwitch);
+    // Once the window is up: a count by the engine, nothing read row by row.
+    QTimer::singleShot(0, this, [this] { runCommand([this] { ShowOverduePurchases(); }); });
 }
 
 void TfrmMain::FormClose()

@@ -104,6 +104,9 @@ public:
 
     // --- purchase records (records/)
     void ActVornExecute();
+    // Tells in the status bar how many purchases still await their goods after the user's
+    // number of days (ledger/).
+    void ShowOverduePurchases();
 
     // --- start page and ads (startpage/startpage.cpp)
     void ShowStartPage();

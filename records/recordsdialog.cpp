@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/settingsfile.h"
+#include "ledger/ledgercommands.h"
 #include "platform/db/rowfilter.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
@@ -69,6 +70,7 @@ TfrmShopping::TfrmShopping(QWidget *parent)
     CreateLayout();
     BindControls();
     ConnectCommands();
+    new LedgerCommands(this);
     runCommand([this] { FormCreate(); });
     runCommand([this] { RestoreGridWidths(); });
 }
@@ -577,6 +579,8 @@ void TfrmShopping::Evaluate()
 
 void TfrmMain::ActVornExecute()
 {
+    if (!UnlockRecords(this))
+        return;
     if (frmShopping)
         frmShopping->exec();
 }
