@@ -117,7 +117,13 @@ void ChartsWindow::showMonthly()
         series->append(set);
     }
     MonthlyView->chart()->legend()->setVisible(ChkByShop->isChecked());
-    fill(MonthlyView->chart(), series, spending.months, QStringLiteral("最近 12 个月每月花费"), QStringLiteral("元"), false);
+    // "2026-03" is cut short under a narrow bar; the month alone is not, and the title gives
+    // the years.
+    QStringList months;
+    for (const QString &month : spending.months)
+        months << QString::number(month.mid(5).toInt()) + QStringLiteral("月");
+    const QString title = QStringLiteral("最近 12 个月每月花费（%1 至 %2）").arg(spending.months.first(), spending.months.last());
+    fill(MonthlyView->chart(), series, months, title, QStringLiteral("元"), false);
 }
 
 void ChartsWindow::showShops()
@@ -135,12 +141,13 @@ void ChartsWindow::showShops()
     auto *daySeries = new QHorizontalBarSeries;
     daySeries->append(days);
     daySeries->setLabelsVisible(true);
-    daySeries->setLabelsFormat(QStringLiteral("@value"));
+    daySeries->setLabelsPrecision(2);
     DaysView->chart()->legend()->setVisible(false);
     fill(DaysView->chart(), daySeries, shops, QStringLiteral("各网店平均到货天数（已收到的购物）"), QStringLiteral("天"), true);
     auto *ratingSeries = new QHorizontalBarSeries;
     ratingSeries->append(rating);
     ratingSeries->setLabelsVisible(true);
+    ratingSeries->setLabelsPrecision(2);
     RatingView->chart()->legend()->setVisible(false);
     fill(RatingView->chart(), ratingSeries, shops, QStringLiteral("各网店平均服务评价（0 到 5 分）"), QStringLiteral("分"), true, 5);
 }

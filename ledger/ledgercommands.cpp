@@ -129,7 +129,7 @@ void LedgerCommands::place()
     // In the free room right of the page tabs, whatever size the dialog has.
     const QRect tabs = m_dialog->TabSet1->geometry();
     const int height = tabs.height();
-    const int ledgerWidth = BtnLedger->sizeHint().width() + 6;
+    const int ledgerWidth = BtnLedger->sizeHint().width() + 14;
     const int chartsWidth = BtnCharts->sizeHint().width();
     BtnLedger->setGeometry(m_dialog->width() - ledgerWidth - 2, tabs.y(), ledgerWidth, height);
     BtnCharts->setGeometry(BtnLedger->x() - chartsWidth - 4, tabs.y(), chartsWidth, height);

@@ -6,6 +6,10 @@
 #include "app/mainwindow.h"
 #include "localserver.h"
 #include "app/startup.h"
+#include "ledger/allpurchaseswindow.h"
+#include "ledger/chartswindow.h"
+#include "ledger/ledgersettings.h"
+#include "platform/db/dbfield.h"
 #include "platform/webbrowser.h"
 #include "records/datamodule.h"
 #include "records/recordsdialog.h"
@@ -13,6 +17,7 @@
 #include "shops/shopdialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -62,6 +67,51 @@ bool shootRecordsDialog(const QDir &out)
     ok &= save(frmShopping, out.filePath(QStringLiteral("recordsdialog-statistics.png")));
     frmShopping->TabSet1->setCurrentIndex(0);
     frmShopping->hide();
+    return ok;
+}
+
+// The all-purchases window and the charts over a year of purchases in a few shops.
+bool shootLedgerWindows(const QDir &out)
+{
+    const QStringList shops = {QStringLiteral("京东"), QStringLiteral("苏宁易购"), QStringLiteral("亚马逊")};
+    for (const QString &shop : shops)
+        DM->ExecStatement(QStringLiteral("insert into EShop (EShopName, EShopURL) values ('%1', '')").arg(shop));
+    const QStringList goods = {QStringLiteral("显示器"), QStringLiteral("机械键盘"), QStringLiteral("《红楼梦》"),
+                               QStringLiteral("电饭煲"), QStringLiteral("跑步鞋"), QStringLiteral("保温杯"),
+                               QStringLiteral("蓝牙耳机"), QStringLiteral("台灯"), QStringLiteral("茶叶 250g")};
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < 40; ++i) {
+        const QDate ordered = today.addDays(-((i * 37) % 360) - (i % 3));
+        const bool received = ordered.daysTo(today) > 12 || i % 4 == 0;
+        const int shop = 1 + (i * 7) % 5;
+        DM->ExecStatement(QStringLiteral("insert into Vorn (EShopID, Product, OrderDate, Paid, GetProduct, GetDate, EValuation) "
+                                         "values (%1, '%2', %3, %4, %5, %6, %7)")
+                              .arg(shop)
+                              .arg(goods[i % goods.size()])
+                              .arg(QString::number(FieldValue::julianDayOf(ordered), 'f', 1))
+                              .arg(QString::number(20 + (i * 53) % 400))
+                              .arg(received ? 1 : 0)
+                              .arg(received ? QString::number(FieldValue::julianDayOf(ordered.addDays(1 + (i + shop) % 6)), 'f', 1)
+                                            : QStringLiteral("NULL"))
+                              .arg(received ? QString::number(3 + (i + shop) % 3) : QStringLiteral("NULL")));
+    }
+    AllPurchasesWindow all(*DM->ADOConnection1, LedgerSettings::inHome());
+    all.reload();
+    all.show();
+    settle(500);
+    bool ok = save(&all, out.filePath(QStringLiteral("ledger-allpurchases.png")));
+    all.hide();
+
+    ChartsWindow charts(*DM->ADOConnection1, {});
+    charts.reload();
+    charts.ChkByShop->setChecked(true);
+    charts.show();
+    settle(800);
+    ok &= save(&charts, out.filePath(QStringLiteral("ledger-charts-monthly.png")));
+    charts.Pages->setCurrentIndex(1);
+    settle(500);
+    ok &= save(&charts, out.filePath(QStringLiteral("ledger-charts-delivery.png")));
+    charts.hide();
     return ok;
 }
 
@@ -120,6 +170,7 @@ int main(int argc, char **argv)
     ok &= save(frmMain, out.filePath(QStringLiteral("resulttabs.png")));
 
     ok &= shootRecordsDialog(out);
+    ok &= shootLedgerWindows(out);
     ReleaseProgramObjects();
     return ok ? 0 : 1;
 }
