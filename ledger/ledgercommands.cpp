@@ -114,12 +114,15 @@ LedgerCommands::LedgerCommands(TfrmShopping *dialog)
             [this](int tab) { BtnCharts->setVisible(tab == StatisticsTab); });
 
     dialog->installEventFilter(this);
+    dialog->TabSet1->installEventFilter(this);
     place();
 }
 
 bool LedgerCommands::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_dialog && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    // The tabs are laid out by the dialog after its own resize event: follow them.
+    if ((watched == m_dialog || watched == m_dialog->TabSet1)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
         place();
     return QObject::eventFilter(watched, event);
 }
