@@ -6,7 +6,6 @@
 #include "platform/errors.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,13 +31,12 @@ AllPurchasesWindow::AllPurchasesWindow(TDbConnection &connection, const LedgerSe
     EdtFind->setClearButtonEnabled(true);
     findLabel->setBuddy(EdtFind);
 
-    ChkDates = new QCheckBox(QStringLiteral("定购日期从"), this);
-    ChkDates->setObjectName(QStringLiteral("ChkDates"));
-    const QDate today = QDate::currentDate();
-    DateFrom = DatePicker::create(this, QDate(today.year(), 1, 1));
+    auto *fromLabel = new QLabel(QStringLiteral("定购日期从"), this);
+    DateFrom = DatePicker::create(this, QStringLiteral("最早"));
     DateFrom->setObjectName(QStringLiteral("DateFrom"));
+    fromLabel->setBuddy(DateFrom);
     auto *toLabel = new QLabel(QStringLiteral("到"), this);
-    DateTo = DatePicker::create(this, today);
+    DateTo = DatePicker::create(this, QStringLiteral("最晚"));
     DateTo->setObjectName(QStringLiteral("DateTo"));
     ChkNotReceived = new QCheckBox(QStringLiteral("只看未收到"), this);
     ChkNotReceived->setObjectName(QStringLiteral("ChkNotReceived"));
@@ -80,7 +78,7 @@ AllPurchasesWindow::AllPurchasesWindow(TDbConnection &connection, const LedgerSe
     filters->addWidget(findLabel);
     filters->addWidget(EdtFind, 1);
     filters->addSpacing(8);
-    filters->addWidget(ChkDates);
+    filters->addWidget(fromLabel);
     filters->addWidget(DateFrom);
     filters->addWidget(toLabel);
     filters->addWidget(DateTo);
@@ -97,15 +95,8 @@ AllPurchasesWindow::AllPurchasesWindow(TDbConnection &connection, const LedgerSe
     layout->addLayout(footer);
 
     connect(EdtFind, &QLineEdit::textChanged, this, &AllPurchasesWindow::applyFilter);
-    connect(ChkDates, &QCheckBox::toggled, this, &AllPurchasesWindow::applyFilter);
-    connect(DateFrom, &QDateEdit::dateChanged, this, [this] {
-        ChkDates->setChecked(true);
-        applyFilter();
-    });
-    connect(DateTo, &QDateEdit::dateChanged, this, [this] {
-        ChkDates->setChecked(true);
-        applyFilter();
-    });
+    connect(DateFrom, &QLineEdit::textChanged, this, &AllPurchasesWindow::applyFilter);
+    connect(DateTo, &QLineEdit::textChanged, this, &AllPurchasesWindow::applyFilter);
     connect(ChkNotReceived, &QCheckBox::toggled, this, &AllPurchasesWindow::applyFilter);
     connect(SpnOverdueDays, &QSpinBox::valueChanged, this, [this](int days) {
         m_model->setOverdueDays(days);
@@ -129,10 +120,7 @@ void AllPurchasesWindow::reload(const QDate &today)
 void AllPurchasesWindow::applyFilter()
 {
     m_filter->setText(EdtFind->text());
-    if (ChkDates->isChecked())
-        m_filter->setDateRange(DateFrom->date(), DateTo->date());
-    else
-        m_filter->setDateRange({}, {});
+    m_filter->setDateRange(DatePicker::dateOf(DateFrom), DatePicker::dateOf(DateTo));
     m_filter->setOnlyNotReceived(ChkNotReceived->isChecked());
     showCount();
 }

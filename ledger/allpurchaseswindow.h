@@ -8,7 +8,6 @@
 class PurchaseFilterModel;
 class PurchaseTableModel;
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -28,9 +27,8 @@ public:
     void reload(const QDate &today = QDate::currentDate());
 
     QLineEdit *EdtFind = nullptr;
-    QCheckBox *ChkDates = nullptr;
-    QDateEdit *DateFrom = nullptr;
-    QDateEdit *DateTo = nullptr;
+    QLineEdit *DateFrom = nullptr;  // empty: no first day
+    QLineEdit *DateTo = nullptr;    // empty: no last day
     QCheckBox *ChkNotReceived = nullptr;
     QSpinBox *SpnOverdueDays = nullptr;
     QTableView *Grid = nullptr;

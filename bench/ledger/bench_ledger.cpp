@@ -6,6 +6,7 @@
 #include "ledger/allpurchaseswindow.h"
 #include "ledger/chartswindow.h"
 #include "ledger/ledgersettings.h"
+#include "ledger/purchasebook.h"
 #include "platform/db/dbfield.h"
 #include "records/datamodule.h"
 #include "records/recordsdialog.h"
@@ -95,9 +96,10 @@ int main(int argc, char **argv)
     const double generated = double(generation.elapsed()) / 1000.0;
 
     DM = new TDM;
-    QList<double> openConnection, openDialog, switchShop, statistics, allPurchases, monthlyChart;
+    QList<double> openConnection, overdueCount, openDialog, switchShop, statistics, allPurchases, monthlyChart;
     for (int run = 0; run < kRuns; ++run) {
         openConnection << timed([] { DM->OpenConnection(); });
+        overdueCount << timed([] { PurchaseBook::countOverdue(*DM->ADOConnection1, QDate::currentDate(), 7); });
         auto *dialog = new TfrmShopping;
         frmShopping = dialog;
         openDialog << timed([dialog] { dialog->show(); });
@@ -141,6 +143,7 @@ int main(int argc, char **argv)
             << QString::number(*std::max_element(values.begin(), values.end()), 'f', 1) << " ms |\n";
     };
     row("Opening the database (start-up)", openConnection);
+    row("Counting the overdue purchases for the status bar", overdueCount);
     row("Opening 我的网购 (shop list, first shop, statistics, drawn)", openDialog);
     row("Switching to the second-busiest shop", switchShop);
     row("Statistics page", statistics);

@@ -22,7 +22,6 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -183,6 +182,12 @@ void TestLedgerWindows::ledgerButtonSitsBesideTheTabs()
     QTest::mouseClick(dialog->TabSet1, Qt::LeftButton, {}, dialog->TabSet1->tabRect(1).center());
     QVERIFY(ledger.commands->BtnCharts->isVisible());
     QVERIFY(ledger.commands->BtnCharts->geometry().left() > tabs.right());
+    // Grown, the dialog keeps the buttons in the tab row at its right end.
+    dialog->resize(700, 520);
+    QCoreApplication::processEvents();
+    QCOMPARE(ledger.commands->BtnLedger->geometry().top(), dialog->TabSet1->geometry().top());
+    QVERIFY(ledger.commands->BtnLedger->geometry().right() > 680);
+    QVERIFY(dialog->rect().contains(ledger.commands->BtnLedger->geometry()));
 }
 
 void TestLedgerWindows::allPurchasesSortFilterAndGoTo()
@@ -236,11 +241,16 @@ void TestLedgerWindows::allPurchasesSortFilterAndGoTo()
         QCOMPARE(grid->model()->rowCount(), 2);
         window->EdtFind->clear();
 
-        // A date range typed into the day fields: only the last ten days.
-        window->DateFrom->setFocus(Qt::MouseFocusReason);
-        window->DateFrom->setDate(QDate::currentDate().addDays(-10));
-        QVERIFY(window->ChkDates->isChecked());
+        // A range of days typed into the day fields: from ten days ago, then up to three days ago.
+        typeInto(window->DateFrom, QDate::currentDate().addDays(-10).toString(u"yyyy-MM-dd"_qs));
         QCOMPARE(grid->model()->rowCount(), 1);
+        typeInto(window->DateTo, QDate::currentDate().addDays(-3).toString(u"yyyy-MM-dd"_qs));
+        QCOMPARE(grid->model()->rowCount(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        // An unfinished day leaves that end open and shows in red.
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(window->DateTo->palette().color(QPalette::Text), QColor(200, 0, 0));
+        window->DateTo->clear();
         QCOMPARE(column(0, PurchaseTableModel::Product), u"红楼梦"_qs);
 
         // A double-click on it shows it in the records dialog.
