@@ -1,5 +1,6 @@
 #include "ledger/ledgercommands.h"
 
+#include "app/mainwindow.h"
 #include "ledger/allpurchaseswindow.h"
 #include "ledger/chartswindow.h"
 #include "ledger/importdialog.h"
@@ -347,5 +348,8 @@ bool UnlockRecords(QWidget *parent)
         showGeneralError(error.text());
         return false;
     }
+    // The count the status bar could not give at start.
+    if (frmMain)
+        runCommand([] { frmMain->ShowOverduePurchases(); });
     return true;
 }

@@ -454,6 +454,8 @@ void TestLedgerWindows::ownPasswordAskedWhenRecordsAreFirstNeeded()
     });
     frmMain->ActVorn->trigger();
     QVERIFY(shown);
+    // Unlocked, the status bar gives the count it could not give at start.
+    QCOMPARE(frmMain->StatusPanel1->text(), u"有 1 项网购超过 7 天仍未收到货"_qs);
     QCOMPARE(messages.texts().last(), u"已恢复为默认密码，打开购物纪录不再需要输入密码。"_qs);
     QVERIFY(home.read(u"tq4m.ini"_qs).contains("OwnPassword=0"));
     ReleaseProgramObjects();
