@@ -103,7 +103,7 @@ void TestPackage::dependencies()
     QByteArray depends;
     QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_deb, QStringLiteral("Depends")}, &depends));
     // Linked libraries as dpkg-shlibdeps finds them, and what is only loaded at run time.
-    for (const char *package : {"libqt6webenginewidgets6", "libssl3", "libqt6webenginecore6-bin", "libqt6svg6",
+    for (const char *package : {"libqt6webenginewidgets6", "libssl3", "libqt6webenginecore6-bin", "libqt6svg6", "libqt6charts6",
                                 "fonts-noto-cjk", "xdg-utils"})
         QVERIFY2(depends.contains(package), depends.constData());
     // SQLCipher is inside the program; its shared library must not be dragged in.
