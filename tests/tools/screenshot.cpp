@@ -15,12 +15,20 @@
 #include "records/recordsdialog.h"
 #include "search/catalogue.h"
 #include "shops/shopdialog.h"
+#include "shops/shoptree.h"
+#include "usershops/choiceextras.h"
+#include "usershops/currentshops.h"
+#include "usershops/shopdirectory.h"
+#include "usershops/shopmanager.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QMenu>
+#include <QScreen>
+#include <QTreeWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -115,6 +123,48 @@ bool shootLedgerWindows(const QDir &out)
     return ok;
 }
 
+// The shop manager with a few of the user's shops, and the shop tree's popup menu with its
+// named sets. The menus are separate windows, so that picture is taken from the screen.
+bool shootUserShops(const QDir &out)
+{
+    ShopDirectory *shops = frmMain->Shops;
+    for (const UserShops::UserShop &shop : UserShops::currentShops())
+        shops->addShop(shop);
+    shops->addShop({QStringLiteral("我的书店"), QStringLiteral("网上书店"), QStringLiteral("http://books.example/"),
+                    QStringLiteral("http://books.example/find?k=%s"), UserShops::Charset::Gbk, {}, {}});
+    shops->setHidden(18, true);
+    shops->saveSet({QStringLiteral("数码"), false, {ShopCatalogue.at(30).Name, ShopCatalogue.at(14).Name}});
+    shops->saveSet({QStringLiteral("图书"), false, {QStringLiteral("我的书店"), ShopCatalogue.at(7).Name}});
+    shops->saveSet({QStringLiteral("听歌"), true, {MusicEngines.at(1).Name}});
+
+    ShopManager manager(shops, frmMain);
+    manager.show();
+    manager.ownList->setCurrentItem(manager.ownList->topLevelItem(0));
+    settle(500);
+    bool ok = save(&manager, out.filePath(QStringLiteral("shopmanager.png")));
+    manager.hide();
+
+    frmShop->show();
+    frmShop->move(60, 60);
+    settle(300);
+    QTreeWidget *tree = frmShop->TreeView1;
+    tree->scrollToTop();
+    auto *extras = frmShop->findChild<ShopDialogExtras *>();
+    const QPoint at = tree->viewport()->mapToGlobal(QPoint(120, 60));
+    frmShop->PopupMenu1->popup(at);
+    settle(300);
+    frmShop->PopupMenu1->setActiveAction(extras->mnuSets->menuAction());
+    settle(1200);
+    const QRect area = frmShop->frameGeometry().united(frmShop->PopupMenu1->geometry()).united(extras->mnuSets->geometry());
+    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString path = out.filePath(QStringLiteral("shopsets.png"));
+    const bool saved = picture.save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    frmShop->PopupMenu1->hide();
+    frmShop->hide();
+    return ok && saved;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -171,6 +221,7 @@ int main(int argc, char **argv)
 
     ok &= shootRecordsDialog(out);
     ok &= shootLedgerWindows(out);
+    ok &= shootUserShops(out);
     ReleaseProgramObjects();
     return ok ? 0 : 1;
 }
