@@ -340,7 +340,9 @@ private slots:
             QVERIFY2(checkShop(current).isEmpty(), qPrintable(current.name));
             QVERIFY2(current.source.startsWith(u"http"), qPrintable(current.name));
             QVERIFY2(QDate::fromString(current.checked, Qt::ISODate).isValid(), qPrintable(current.name));
-            QVERIFY2(FindShop(current.name) < 0, qPrintable(current.name));
+            // Not even a name the command line would confuse with a catalogue shop.
+            for (const TEShop &row : std::as_const(ShopCatalogue))
+                QVERIFY2(row.Name.trimmed().compare(current.name, Qt::CaseInsensitive) != 0, qPrintable(current.name));
         }
     }
 };
