@@ -420,8 +420,15 @@ void TfrmShop::PopupMenu1Popup()
 
 void TfrmShop::ShowTreePopup(const QPoint &pos)
 {
-    // Without a selected shop the menu still offers the commands that need none.
-    PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
+    // The menu opens when it has something to offer: the browse command needs a selected
+    // shop, the commands added after it need none.
+    PopupMenu1Popup();
+    const QList<QAction *> items = PopupMenu1->actions();
+    const bool offersMore = std::any_of(items.cbegin(), items.cend(), [this](const QAction *item) {
+        return item != mnuBrowse && !item->isSeparator();
+    });
+    if (mnuBrowse->isVisible() || offersMore)
+        PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
 }
 
 void TfrmShop::mnuBrowseClick()
