@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -173,7 +174,10 @@ private slots:
             clickRow(manager->ownList, manager->ownList->topLevelItem(0));
             QVERIFY(manager->tryButton->isEnabled());
             typeInto(manager->sampleEdit, QStringLiteral("书"));
+            QSignalSpy tried(manager, &ShopManager::tryRequested);
             click(manager->tryButton);
+            QCOMPARE(tried.size(), 1);
+            QCOMPARE(tried.first().at(1).toString(), u"http://books.example/find?k=%CA%E9"_qs); // GBK
             QTest::keyClick(manager, Qt::Key_Escape);
         });
         frmMain->mnuShopManager->trigger();
@@ -348,6 +352,44 @@ private slots:
         });
         click(frmMain->SpeedButton1);
         QVERIFY(SelectedShops.isEmpty());
+    }
+
+    void importAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("keep mine") << false;
+        QTest::newRow("replace mine") << true;
+    }
+
+    void importAsksBeforeReplacing()
+    {
+        QFETCH(bool, replace);
+        MessageRecorder recorder;
+        recorder.answers << (replace ? Messages::Answer::Yes : Messages::Answer::No);
+        QCOMPARE(frmMain->Shops->addShop(BookShop), QString());
+        UserShop theirs = BookShop;
+        theirs.searchUrl = QStringLiteral("http://other.example/?q=%s");
+        const UserShop fresh{QStringLiteral("新店"), QStringLiteral("网上商城"), QStringLiteral("http://new.example/"),
+                             QStringLiteral("http://new.example/s/%s"), Charset::Utf8, {}, {}};
+        ShopFile list;
+        list.shops << theirs << fresh;
+        const QString path = m_program.home().path(QStringLiteral("theirs.ini"));
+        m_program.home().write(QStringLiteral("theirs.ini"), formatShopFile(list));
+
+        whenShown<ShopManager>([path](ShopManager *manager) {
+            manager->askFileName = [path](bool save) { return save ? QString() : path; };
+            click(manager->importButton);
+            QCOMPARE(manager->ownList->topLevelItemCount(), 2);
+            QTest::keyClick(manager, Qt::Key_Escape);
+        });
+        frmMain->mnuShopManager->trigger();
+        QCOMPARE(recorder.shown.size(), 1);
+        QCOMPARE(recorder.shown.first().buttons, Messages::Buttons::YesNo);
+        QVERIFY2(recorder.texts().first().contains(BookShop.name), qPrintable(recorder.texts().first()));
+        const int mine = frmMain->Shops->indexOf(BookShop.name);
+        QCOMPARE(frmMain->Shops->userShop(mine)->searchUrl, replace ? theirs.searchUrl : BookShop.searchUrl);
+        QVERIFY(frmMain->Shops->indexOf(fresh.name) >= 0);
+        QVERIFY(shopNode(fresh.name));
     }
 
     void damagedFileIsReportedAndKept()
