@@ -2,6 +2,7 @@
 // filter, hiding) and a damaged shop file, all in the program's windows, driven by clicks and
 // keys.
 #include "app/mainwindow.h"
+#include "platform/desktop.h"
 #include "search/catalogue.h"
 #include "search/selection.h"
 #include "shops/shopdialog.h"
@@ -352,6 +353,27 @@ private slots:
         });
         click(frmMain->SpeedButton1);
         QVERIFY(SelectedShops.isEmpty());
+    }
+
+    // The browse command opens a user shop's own home address, also on a partner shop's
+    // domain, where a catalogue row would open the partner entry address.
+    void browseOpensTheHomeAddress()
+    {
+        QStringList opened;
+        const Desktop::OpenUrlHandler previous = Desktop::setOpenUrlHandler([&opened](const QString &address) { opened << address; });
+        const UserShop shop{QStringLiteral("当当新店"), QStringLiteral("网上书店"), QStringLiteral("https://www.dangdang.com/"),
+                            QStringLiteral("https://search.dangdang.com/?key=%s"), Charset::Utf8, {}, {}};
+        QCOMPARE(frmMain->Shops->addShop(shop), QString());
+        whenShown<TfrmShop>([](TfrmShop *dialog) {
+            clickRow(dialog->TreeView1, shopNode(u"当当新店"_qs));
+            openTreePopup();
+            QVERIFY(dialog->mnuBrowse->isVisible());
+            dialog->mnuBrowse->trigger();
+            dialog->reject();
+        });
+        click(frmMain->SpeedButton1);
+        Desktop::setOpenUrlHandler(previous);
+        QCOMPARE(opened, QStringList{shop.homeUrl});
     }
 
     void importAsksBeforeReplacing_data()
