@@ -4,6 +4,7 @@
 #include "app/goodshistory.h"
 #include "app/settingsfile.h"
 #include "app/tooltiptiming.h"
+#include "browse/browsecommands.h"
 #include "ledger/ledgersettings.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -65,6 +66,7 @@ TfrmMain::TfrmMain(QWidget *parent, ShopDirectory *shops)
     ConnectCommands();
 
     runCommand([this] { FormCreate(); });
+    Browse = new BrowseCommands(this);
     EdtGoods->setFocus();
 }
 

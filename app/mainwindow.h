@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class BrowseCommands;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -176,6 +177,9 @@ public:
     QString HelpFile;
     ShopDirectory *Shops = nullptr;
     std::unique_ptr<SettingsFile> Settings;
+    // What every result tab offers beyond the tab commands: navigation, find, zoom, shortcuts,
+    // reopening closed tabs, the tab list (browse/).
+    BrowseCommands *Browse = nullptr;
 
 protected:
     bool event(QEvent *event) override;

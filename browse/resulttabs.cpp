@@ -1,6 +1,7 @@
 // The result tabs: one tab per shop of the last search, each with its own browser, paired by
 // a common tag.
 #include "app/mainwindow.h"
+#include "browse/browsecommands.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/webbrowser.h"
@@ -60,7 +61,9 @@ TWebBrowser *TfrmMain::OpenResultTab(const QString &caption)
         const int index = PageControl1->indexOf(sheet);
         if (index >= 0) {
             PageControl1->setTabIcon(index, icon);
-            PageControl1->setTabToolTip(index, tip);
+            // A tab opened from a link keeps saying where it came from.
+            const QString note = sheet->property(BrowseCommands::TabNoteProperty).toString();
+            PageControl1->setTabToolTip(index, note.isEmpty() ? tip : tip.isEmpty() ? note : note + QLatin1Char('\n') + tip);
         }
     };
     connect(browser, &TWebBrowser::loadingChanged, sheet, [setState](bool isLoading) {
@@ -69,6 +72,8 @@ TWebBrowser *TfrmMain::OpenResultTab(const QString &caption)
     connect(browser, &TWebBrowser::rendererCrashed, sheet, [setState] {
         setState(crashed, QStringLiteral("此页已崩溃，请在标签的右键菜单中选择“刷新”重新载入"));
     });
+    if (Browse)
+        Browse->resultTabOpened(sheet, browser, caption);
     return browser;
 }
 
@@ -107,6 +112,9 @@ void removeTab(QTabWidget *tabs, int index)
 
 void TfrmMain::DestroyAllResultTabs()
 {
+    // The tabs can be brought back together, or one by one.
+    if (Browse)
+        Browse->allTabsClosing();
     PageControl1->setUpdatesEnabled(false);
     for (int i = PageControl1->count() - 1; i >= 0; --i) {
         delete GetActiveWebBrowser();
@@ -139,6 +147,8 @@ void TfrmMain::ActCloseExecute()
 {
     // Closing swallows any error of the browser; the visibility rule is then skipped.
     try {
+        if (Browse && PageControl1->currentIndex() >= 0)
+            Browse->tabClosing(PageControl1->currentIndex());
         delete GetActiveWebBrowser();
         if (PageControl1->currentIndex() >= 0)
             removeTab(PageControl1, PageControl1->currentIndex());

@@ -2,19 +2,25 @@
 
 #include "platform/desktop.h"
 #include "platform/errors.h"
+#include "platform/linkpolicy.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 
 #include <QAction>
 #include <QAuthenticator>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QMimeDatabase>
 #include <QPageSetupDialog>
 #include <QPointer>
@@ -23,6 +29,7 @@
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -43,6 +50,10 @@ constexpr int PrintTimeoutMs = 120000;
 
 // Pages handed to the engine as content travel as a data address, which holds at most 2 MB.
 constexpr qint64 MaxInlinePageSize = 2 * 1024 * 1024;
+
+// How long a click or key press in a view lets its page start a download or a print: about
+// as long as browsers let a page act on a user's gesture.
+constexpr qint64 UserInputWindowMs = 5000;
 
 TWebBrowser::SaveFileNameHook &saveFileNameHook()
 {
@@ -105,9 +116,16 @@ QString saveFailureText(const QWebEngineDownloadRequest *request)
 // The program's own answer to downloads and page saves, for every browser of the profile.
 void handleDownload(QWebEngineDownloadRequest *request)
 {
+    auto *view = request->page() ? qobject_cast<TWebBrowser *>(QWebEngineView::forPage(request->page())) : nullptr;
     if (!request->isSavePageDownload()) {
+        // A page offers a file on its own (a script, a refresh, an advertisement): refused
+        // without a word. Only a click or key press in that view a moment ago asks the user.
+        if (!view || !view->hasRecentUserInput()) {
+            request->cancel();
+            return;
+        }
         // A file the user asked for by a link: the program's save dialog chooses where.
-        QWidget *parent = request->page() ? QWebEngineView::forPage(request->page()) : nullptr;
+        QWidget *parent = view;
         const QString suggested = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
         const QString path = askSaveFileName(parent, suggested);
         if (path.isEmpty()) {
@@ -118,6 +136,9 @@ void handleDownload(QWebEngineDownloadRequest *request)
         request->setDownloadDirectory(target.absolutePath());
         request->setDownloadFileName(target.fileName());
         request->accept();
+        QPointer<TWebBrowser> alive(view);
+        if (alive)
+            emit alive->downloadAccepted(request);
     }
     QObject::connect(request, &QWebEngineDownloadRequest::stateChanged, request,
                      [request](QWebEngineDownloadRequest::DownloadState state) {
@@ -242,6 +263,15 @@ protected:
         // Script errors of the shops' pages are theirs; nothing is logged or shown.
     }
 
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        // An address of another scheme would be handed to whatever desktop program claims
+        // that scheme.
+        if (!LinkPolicy::mayShowInBrowser(url))
+            return false;
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+
 private:
     static QString leavePageQuestion()
     {
@@ -276,6 +306,9 @@ public:
     bool printing = false;   // a print job of this page has not reported back yet
     bool waitingForPrint = false;  // printOn() waits for this page's job right now
     bool destroying = false;
+    bool crashed = false;
+    QElapsedTimer lastUserInput;  // invalid until the first click or key press
+    NewTabHook newTabHook;
     QString localPage;      // the local file shown as content, read again by Refresh
 };
 
@@ -306,6 +339,7 @@ TWebBrowser::TWebBrowser(QWidget *parent)
     setPage(d->page);
 
     connect(this, &QWebEngineView::loadStarted, this, [this] {
+        d->crashed = false;
         if (!d->loading) {
             d->loading = true;
             emit loadingChanged(true);
@@ -323,6 +357,7 @@ TWebBrowser::TWebBrowser(QWidget *parent)
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
+                d->crashed = true;
                 if (d->loading) {
                     d->loading = false;
                     emit loadingChanged(false);
@@ -347,14 +382,27 @@ TWebBrowser::TWebBrowser(QWidget *parent)
             [p](const QUrl &origin, QWebEnginePage::Feature feature) {
                 p->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
             });
-    connect(p, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest &request) {
-        // A link meant for a new window opens in a window of the user's own browser when the
-        // user followed it; windows a script opens on its own are not opened at all.
-        if (request.isUserInitiated())
-            Desktop::openUrl(request.requestedUrl().toString(QUrl::FullyEncoded));
+    connect(p, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        // Windows a script opens on its own are not opened at all.
+        if (!request.isUserInitiated())
+            return;
+        const QUrl url = request.requestedUrl();
+        if (d->newTabHook) {
+            if (!LinkPolicy::mayOpenInTab(url))
+                return;
+            const bool background = request.destination() == QWebEngineNewWindowRequest::InNewBackgroundTab;
+            if (TWebBrowser *target = d->newTabHook(this, background))
+                request.openIn(target->page());
+            return;
+        }
+        // A link meant for a new window opens in a window of the user's own browser.
+        if (LinkPolicy::mayLeaveProgram(url))
+            Desktop::openUrl(url.toString(QUrl::FullyEncoded));
     });
     connect(this, &QWebEngineView::printRequested, this, [this] {
-        if (!d->silent && QueryStatusWB(Print) == (Supported | Enabled))
+        // A page prints only when the user asked it to a moment ago, and never in a silent
+        // browser, which opens no dialog of its own.
+        if (!d->silent && hasRecentUserInput() && QueryStatusWB(Print) == (Supported | Enabled))
             QTimer::singleShot(0, this, [this] { ExecWB(Print); });
     });
 }
@@ -408,6 +456,117 @@ void TWebBrowser::Navigate(const QString &address)
     if (url.isLocalFile() && d->showLocalPage(url.toLocalFile()))
         return;
     load(url);
+}
+
+bool TWebBrowser::isLoading() const
+{
+    return d && d->loading;
+}
+
+bool TWebBrowser::hasCrashed() const
+{
+    return d && d->crashed;
+}
+
+void TWebBrowser::setNewTabHook(NewTabHook hook)
+{
+    d->newTabHook = std::move(hook);
+}
+
+bool TWebBrowser::hasRecentUserInput() const
+{
+    return d && d->lastUserInput.isValid() && d->lastUserInput.elapsed() < UserInputWindowMs;
+}
+
+void TWebBrowser::noteUserInput()
+{
+    if (d)
+        d->lastUserInput.start();
+}
+
+bool TWebBrowser::event(QEvent *event)
+{
+    // The engine draws and takes input in a child widget of its own, made when the first
+    // page is set up: its input is watched here.
+    if (event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool TWebBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        noteUserInput();
+        const auto button = static_cast<QMouseEvent *>(event)->button();
+        // The mouse's own back and forward buttons move through the tab's history.
+        if (button == Qt::BackButton) {
+            back();
+            return true;
+        }
+        if (button == Qt::ForwardButton) {
+            forward();
+            return true;
+        }
+        break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        noteUserInput();
+        break;
+    case QEvent::Wheel: {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int delta = wheel->angleDelta().y();
+            if (delta != 0)
+                emit zoomStepRequested(delta > 0 ? 1 : -1);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+void TWebBrowser::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Only what works here is offered: a new window is a new tab at most, and a page is
+    // saved through the program's own save command.
+    QList<QAction *> unwanted = {pageAction(QWebEnginePage::OpenLinkInNewWindow),
+                                 pageAction(QWebEnginePage::InspectElement),
+                                 pageAction(QWebEnginePage::SavePage)};
+    if (!d->newTabHook) {
+        unwanted << pageAction(QWebEnginePage::OpenLinkInNewTab) << pageAction(QWebEnginePage::OpenLinkInNewBackgroundTab)
+                 << pageAction(QWebEnginePage::ViewSource);
+    }
+    for (QAction *action : menu->actions()) {
+        if (unwanted.contains(action))
+            menu->removeAction(action);
+    }
+    // Drop separators left at the ends or doubled by the removals.
+    QAction *previous = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() && (!previous || previous->isSeparator()))
+            menu->removeAction(action);
+        else
+            previous = action;
+    }
+    if (previous && previous->isSeparator())
+        menu->removeAction(previous);
+    // Choosing an item is the user's own request, also for a download it starts.
+    connect(menu, &QMenu::triggered, this, [this] { noteUserInput(); });
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(event->globalPos());
 }
 
 bool TWebBrowser::Document() const

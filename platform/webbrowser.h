@@ -6,6 +6,7 @@
 
 class QDialog;
 class QPrinter;
+class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 
 // The embedded browser control: a QWebEngineView with the few operations the program asks
@@ -53,6 +54,22 @@ public:
     // command.
     virtual void ExecWB(int command);
 
+    // True while a page loads.
+    bool isLoading() const;
+    // True when the page's renderer ended abnormally and nothing was loaded since.
+    bool hasCrashed() const;
+
+    // A link meant for a new window, or a page's source, opens in a browser the hook makes
+    // (a new tab): it returns that browser, or null to refuse. Without a hook, web addresses
+    // go to the user's own browser. Either way only what the user asked for by a click or a
+    // key is opened.
+    using NewTabHook = std::function<TWebBrowser *(TWebBrowser *opener, bool background)>;
+    void setNewTabHook(NewTabHook hook);
+
+    // True when a click or key press in this view happened a moment ago: a download or a
+    // print request that no such input started is refused.
+    bool hasRecentUserInput() const;
+
     // Character set of pages that declare none (a name such as "GBK").
     void setDefaultTextEncoding(const QString &encoding);
 
@@ -81,8 +98,20 @@ signals:
     void loadingChanged(bool loading);
     // The renderer process of the page ended abnormally.
     void rendererCrashed();
+    // Ctrl and the mouse wheel: one step larger (positive) or smaller (negative).
+    void zoomStepRequested(int steps);
+    // The user agreed to save a file this page offered; the request reports its progress.
+    void downloadAccepted(QWebEngineDownloadRequest *request);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    friend class TWebBrowserPage;
+    void noteUserInput();
+
     class Private;
     Private *d;
     int m_tag = 0;

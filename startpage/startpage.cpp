@@ -19,6 +19,8 @@ void TfrmMain::CreateStartPagePanel()
     WbAD->setObjectName(QStringLiteral("WbAD"));
     // The start page declares no character set: it is code page 936 text.
     WbAD->setDefaultTextEncoding(QStringLiteral("GBK"));
+    // Like the result tabs, neither panel lets its page open dialogs of its own.
+    WbAD->setSilent(true);
     layout->addWidget(WbAD, 1);
 
     Memo2 = new QPlainTextEdit(Panel3);
@@ -35,6 +37,7 @@ void TfrmMain::CreateStartPagePanel()
     WebAD = new TWebBrowser(PnlAD);
     WebAD->setObjectName(QStringLiteral("WebAD"));
     WebAD->setGeometry(3, 2, 630, 60);
+    WebAD->setSilent(true);
 
     Label3 = new QLabel(QStringLiteral("立即取消左侧广告！"), PnlAD);
     Label3->setObjectName(QStringLiteral("Label3"));

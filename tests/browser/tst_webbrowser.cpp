@@ -83,6 +83,16 @@ LocalServer::Handler shopPages()
             r.body = html("windows", "<a id=\"link\" href=\"http://other.test/item?id=7\" target=\"_blank\" "
                                      "style=\"position: fixed; left: 0; top: 0; right: 0; bottom: 0\">item</a>"
                                      "<script>window.open('http://popup.test/');</script>");
+        } else if (host == "schemes.test") {
+            // A link for a new window to the address in the query.
+            const QByteArray target = QByteArray::fromPercentEncoding(request.path.mid(request.path.indexOf('?') + 1));
+            r.body = html("schemes", "<a id=\"link\" href=\"" + target + "\" target=\"_blank\" "
+                                     "style=\"position: fixed; left: 0; top: 0; right: 0; bottom: 0\">link</a>");
+        } else if (host == "print.test" && request.path == "/self") {
+            r.body = html("print", "<script>window.print();</script>");
+        } else if (host == "print.test") {
+            r.body = html("print", "<button onclick=\"window.print()\" "
+                                   "style=\"position: fixed; left: 0; top: 0; right: 0; bottom: 0\">print</button>");
         } else if (host == "tall.test") {
             r.body = html("tall", "<div style=\"height: 2500px; border: 4px solid black\">top</div><p>bottom</p>");
         } else {
@@ -223,6 +233,10 @@ private slots:
     void silentPageOpensNoDialog_data();
     void silentPageOpensNoDialog();
     void newWindows();
+    void newWindowSchemes_data();
+    void newWindowSchemes();
+    void printOnlyWhenAsked_data();
+    void printOnlyWhenAsked();
     void refresh_data();
     void refresh();
     void editingCommandsFollowThePage();
@@ -406,6 +420,76 @@ void TestWebBrowser::newWindows()
     QCOMPARE(browser.url(), QUrl(QStringLiteral("http://windows.test/")));
     QVERIFY(m_server.requestsFor("popup.test").isEmpty());
     QVERIFY(m_server.requestsFor("other.test").isEmpty());
+}
+
+void TestWebBrowser::newWindowSchemes_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("opened");  // handed to the user's own browser
+
+    QTest::newRow("web page") << "https://shop.test/item" << true;
+    QTest::newRow("windows share") << "smb://server/share" << false;
+    QTest::newRow("data") << "data:text/html,hello" << false;
+    QTest::newRow("local file") << "file:///etc/passwd" << false;
+    QTest::newRow("application scheme") << "tendro-test-app://run?x=1" << false;
+}
+
+void TestWebBrowser::newWindowSchemes()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, opened);
+
+    BrowserWindow shown;
+    TWebBrowser &browser = *shown.browser;
+    QVERIFY(loadAndWait(browser, QStringLiteral("http://schemes.test/?") + QString::fromLatin1(QUrl::toPercentEncoding(target))));
+    QVERIFY(shown.focusPage());
+    QWidget *input = browser.focusProxy() ? browser.focusProxy() : &browser;
+    // The clicks are repeated until the page takes one; a refused link leaves no trace.
+    for (int attempt = 0; attempt < (opened ? 20 : 5); ++attempt) {
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
+        if (QTest::qWaitFor([this] { return !m_opened.isEmpty(); }, opened ? 500 : 300))
+            break;
+    }
+    QCOMPARE(m_opened, opened ? QStringList{target} : QStringList());
+}
+
+void TestWebBrowser::printOnlyWhenAsked_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<bool>("dialog");
+
+    QTest::newRow("page prints by itself") << "http://print.test/self" << false << false << false;
+    QTest::newRow("user pressed the page's button") << "http://print.test/" << false << true << true;
+    QTest::newRow("silent browser, button pressed") << "http://print.test/" << true << true << false;
+}
+
+void TestWebBrowser::printOnlyWhenAsked()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, silent);
+    QFETCH(bool, click);
+    QFETCH(bool, dialog);
+
+    int dialogs = 0;
+    TWebBrowser::setDialogHook([&dialogs](QDialog *) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    });
+    BrowserWindow shown;
+    TWebBrowser &browser = *shown.browser;
+    browser.setSilent(silent);
+    QVERIFY(loadAndWait(browser, address));
+    QVERIFY(shown.focusPage());
+    QWidget *input = browser.focusProxy() ? browser.focusProxy() : &browser;
+    for (int attempt = 0; attempt < (click ? 5 : 0); ++attempt) {
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
+        if (QTest::qWaitFor([&dialogs] { return dialogs > 0; }, 500))
+            break;
+    }
+    QTest::qWait(500);
+    QCOMPARE(dialogs, dialog ? 1 : 0);
 }
 
 void TestWebBrowser::refresh_data()
