@@ -155,9 +155,20 @@ void BrowseCommands::createActions()
     bind(ActBack, [](BrowseCommands *b) { b->Back(); });
     bind(ActForward, [](BrowseCommands *b) { b->Forward(); });
     bind(ActReload, [](BrowseCommands *b) { b->Reload(); });
-    bind(ActFind, [](BrowseCommands *b) { b->m_findBar->open(); });
-    bind(ActFindNext, [](BrowseCommands *b) { b->m_findBar->findNext(); });
-    bind(ActFindPrevious, [](BrowseCommands *b) { b->m_findBar->findPrevious(); });
+    // The first tab of a search becomes current before its browser exists: the bar is told
+    // the page it searches when it is used.
+    bind(ActFind, [](BrowseCommands *b) {
+        b->m_findBar->setBrowser(b->m->GetActiveWebBrowser());
+        b->m_findBar->open();
+    });
+    bind(ActFindNext, [](BrowseCommands *b) {
+        b->m_findBar->setBrowser(b->m->GetActiveWebBrowser());
+        b->m_findBar->findNext();
+    });
+    bind(ActFindPrevious, [](BrowseCommands *b) {
+        b->m_findBar->setBrowser(b->m->GetActiveWebBrowser());
+        b->m_findBar->findPrevious();
+    });
     bind(ActZoomIn, [](BrowseCommands *b) { b->ZoomBy(1); });
     bind(ActZoomOut, [](BrowseCommands *b) { b->ZoomBy(-1); });
     bind(ActZoomReset, [](BrowseCommands *b) { b->ZoomReset(); });
@@ -221,6 +232,9 @@ void BrowseCommands::resultTabOpened(QWidget *sheet, TWebBrowser *browser, const
     sheet->setProperty(ShopProperty, caption);
     browser->setNewTabHook([this](TWebBrowser *opener, bool background) { return openLinkedTab(opener, background); });
     applyZoom(browser);
+    // The commands follow the page as it changes, not only at idle moments.
+    connect(browser, &QWebEngineView::urlChanged, this, &BrowseCommands::update);
+    connect(browser, &TWebBrowser::loadingChanged, this, &BrowseCommands::update);
     connect(browser, &TWebBrowser::zoomStepRequested, this, [this, browser](int steps) {
         if (browser == m->GetActiveWebBrowser())
             runCommand([this, steps] { ZoomBy(steps); });
@@ -286,6 +300,7 @@ void BrowseCommands::tabClosing(int index)
 {
     if (index >= 0 && index < m->PageControl1->count())
         m_closed.add(snapshot(index));
+    QMetaObject::invokeMethod(this, &BrowseCommands::update, Qt::QueuedConnection);
 }
 
 void BrowseCommands::allTabsClosing()
@@ -294,6 +309,7 @@ void BrowseCommands::allTabsClosing()
     for (int i = 0; i < m->PageControl1->count(); ++i)
         tabs << snapshot(i);
     m_closed.addSet(tabs);
+    QMetaObject::invokeMethod(this, &BrowseCommands::update, Qt::QueuedConnection);
 }
 
 TWebBrowser *BrowseCommands::restore(const ClosedTab &tab, int index)
@@ -445,6 +461,7 @@ void BrowseCommands::FocusGoods()
 void BrowseCommands::currentTabChanged()
 {
     m_findBar->setBrowser(m->GetActiveWebBrowser());
+    update();
     m_hoveredLink.clear();
     showStatus();
 }

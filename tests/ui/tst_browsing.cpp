@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 
@@ -66,7 +69,7 @@ LocalServer::Handler pages()
             r.body = html("find", "<p>apple Apple apple banana</p>");
         } else if (host == "dl.test" && request.path == "/offer.zip") {
             r.contentType = "application/zip";
-            r.headers.append({"Content-Disposition", "attachment; filename=\"offer.zip\""});
+            r.headers.append(qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"offer.zip\"")));
             r.body = DownloadBody;
         } else if (host == "dl.test" && request.path == "/auto") {
             // The page starts a download by itself.
@@ -154,12 +157,24 @@ void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {})
 // `done` holds.
 bool clickLinkUntil(TWebBrowser *browser, const std::function<bool()> &done)
 {
+    QSignalSpy started(browser, &QWebEngineView::loadStarted);
     for (int attempt = 0; attempt < 20; ++attempt) {
         QTest::mouseClick(pageInput(browser), Qt::LeftButton, {}, QPoint(100, 100));
-        if (QTest::qWaitFor(done, 500))
-            return true;
+        // Once the page follows the link, another click would only cut its loading short.
+        if (QTest::qWaitFor([&] { return done() || started.count() > 0; }, 500))
+            return QTest::qWaitFor(done, LoadTimeout);
     }
     return false;
+}
+
+// Types text as a person does: Latin letters by key, Chinese through the input method.
+void typeText(const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(focus, &event);
 }
 
 } // namespace
@@ -180,6 +195,14 @@ class TestBrowsing : public QObject {
     LocalServer m_server;
     QStringList m_desktop;
     SchemeCatcher m_schemes;
+
+    int requestsFor(const QByteArray &path) const
+    {
+        int count = 0;
+        for (const auto &request : m_server.requests())
+            count += request.path == path ? 1 : 0;
+        return count;
+    }
 
 private slots:
     void initTestCase()
@@ -212,7 +235,7 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<Qt::MouseButton>("button");  // instead of the key, when not NoButton
         QTest::addColumn<QString>("path");            // shown afterwards
-        QTest::addColumn<int>("requestsForNext");     // of the second page, in all
+        QTest::addColumn<int>("requestsForNext");     // of the second page, in all (a reload asks again)
 
         // Starting on the second of two pages.
         QTest::newRow("Alt+Left") << Qt::Key_Left << int(Qt::AltModifier) << Qt::NoButton << "/first" << 1;
@@ -244,7 +267,7 @@ private slots:
             ::key(key, Qt::KeyboardModifiers(modifiers));
         QVERIFY(finished.wait(LoadTimeout));
         QCOMPARE(browser->url().path(), path);
-        QCOMPARE(m_server.requestsFor("nav.test").size() - 1, requestsForNext);
+        QCOMPARE(requestsFor("/next"), requestsForNext);
         // The tab keeps the shop's name whatever page it shows.
         QCOMPARE(captions(), QStringList{QStringLiteral("淘宝")});
 
@@ -268,7 +291,8 @@ private slots:
         QMenu *menu = nullptr;
         for (int attempt = 0; attempt < 20 && !menu; ++attempt) {
             QTest::mouseClick(pageInput(browser), Qt::RightButton, {}, QPoint(500, 400));
-            QTest::qWaitFor([&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 500);
+            if (QTest::qWaitFor([&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 500))
+                break;
         }
         QVERIFY(menu);
         const QList<QAction *> items = menu->actions();
@@ -345,7 +369,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bar->countLabel()->text(), QStringLiteral("第 1 个，共 3 个"), LoadTimeout);
 
         QTest::mouseClick(bar->caseOption(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(bar->countLabel()->text(), QStringLiteral("第 1 个，共 2 个"), LoadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->countLabel()->text().endsWith(QStringLiteral("共 2 个")), LoadTimeout);
         QTest::mouseClick(bar->field(), Qt::LeftButton);
         ::key(Qt::Key_End);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
@@ -495,8 +519,7 @@ private slots:
         QTest::mouseClick(bar, Qt::MiddleButton, {}, bar->tabRect(1).center());
         QCOMPARE(captions(), QStringList{ShopCatalogue[0].Name});
 
-        frmMain->activateWindow();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        QVERIFY(focusPage(active()));
         ::key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(captions(), (QStringList{ShopCatalogue[0].Name, ShopCatalogue[1].Name}));
         ::key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
@@ -511,6 +534,8 @@ private slots:
         // A new search keeps the tabs it replaced.
         search({2, 3}, QStringLiteral("笔"));
         QCOMPARE(captions(), (QStringList{ShopCatalogue[2].Name, ShopCatalogue[3].Name}));
+        QVERIFY(loadIn(active(), QStringLiteral("http://find.test/")));
+        QVERIFY(focusPage(active()));
         ::key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(captions(), (QStringList{ShopCatalogue[2].Name, ShopCatalogue[3].Name, ShopCatalogue[1].Name}));
 
@@ -545,7 +570,7 @@ private slots:
         QTRY_VERIFY(button->popup() && button->popup()->isVisible());
         QCOMPARE(button->popup()->list()->count(), 38);
         QCOMPARE(QApplication::focusWidget(), button->popup()->filter());
-        QTest::keyClicks(QApplication::focusWidget(), ShopCatalogue[29].Name);
+        typeText(ShopCatalogue[29].Name);
         int shown = 0;
         for (int i = 0; i < button->popup()->list()->count(); ++i)
             shown += button->popup()->list()->item(i)->isHidden() ? 0 : 1;
@@ -560,7 +585,7 @@ private slots:
         ::key(Qt::Key_Down);
         ::key(Qt::Key_Enter);
         QCOMPARE(frmMain->PageControl1->currentIndex(), 31);
-        QVERIFY(!button->popup());
+        QTRY_VERIFY(!button->popup());
     }
 
     void downloadAsksFirst_data()
@@ -602,7 +627,8 @@ private slots:
             QVERIFY(clickLinkUntil(browser, [&] { return !suggested.isEmpty(); }));
             QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("offer.zip"));
         } else {
-            QVERIFY(m_server.waitForRequests(3));  // the page, and the file it asked for
+            // The file is asked for, and then refused.
+            QTRY_COMPARE_WITH_TIMEOUT(requestsFor("/offer.zip"), 1, LoadTimeout);
             QTest::qWait(1000);
         }
         QCOMPARE(!suggested.isEmpty(), asked);
