@@ -4,6 +4,9 @@
 // The program's home directory is a fresh temporary one; no page is fetched from the network
 // (a local server answers for every shop).
 #include "app/mainwindow.h"
+#include "browse/browsecommands.h"
+#include "browse/findbar.h"
+#include "browse/tablist.h"
 #include "localserver.h"
 #include "app/startup.h"
 #include "ledger/allpurchaseswindow.h"
@@ -26,7 +29,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QTreeWidget>
 #include <QTabBar>
@@ -165,6 +170,50 @@ bool shootUserShops(const QDir &out)
     return ok && saved;
 }
 
+// The find bar under the tabs, searching an offer list.
+bool shootFindBar(const QDir &out)
+{
+    frmMain->GetActiveWebBrowser()->Navigate(QStringLiteral("http://offers.test/"));
+    settle(1500);
+    frmMain->Browse->ActFind->trigger();
+    frmMain->Browse->findBar()->field()->setText(QStringLiteral("MP3"));
+    settle(1000);
+    const bool ok = save(frmMain, out.filePath(QStringLiteral("findbar.png")));
+    frmMain->Browse->findBar()->close();
+    return ok;
+}
+
+// The list of all tabs after a search in every shop, filtered by a typed word.
+bool shootTabList(const QDir &out)
+{
+    QList<qint32> all;
+    for (int i = 0; i < ShopCatalogue.size(); ++i)
+        all << i;
+    frmShop->ApplyChoice(all, false);
+    frmMain->RefillShopField();
+    frmMain->SpeedButton2Click();
+    frmMain->PageControl1->setCurrentIndex(29);
+    settle(3000);
+    TabListButton *button = frmMain->Browse->tabListButton();
+    button->click();
+    settle(500);
+    TabListPopup *popup = button->popup();
+    if (!popup)
+        return false;
+    popup->filter()->setText(QStringLiteral("药"));
+    settle(300);
+    // The list is a window of its own: it is drawn onto the main window where it stands.
+    QPixmap picture = frmMain->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(frmMain->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    painter.end();
+    popup->close();
+    const QString path = out.filePath(QStringLiteral("tablist.png"));
+    const bool ok = picture.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -174,6 +223,16 @@ int main(int argc, char **argv)
     // Every shop's result page comes from a local server that stands in for the shops.
     LocalServer server;
     server.setHandler([](const LocalServer::Request &request) {
+        if (request.host == "offers.test") {
+            LocalServer::Response response;
+            QByteArray rows;
+            const char *const offers[] = {"MP3 播放器 4GB 黑色", "运动 MP3 防水", "蓝牙耳机", "MP3 播放器 8GB 红色", "车载 mp3"};
+            for (const char *offer : offers)
+                rows += QByteArray("<li>") + offer + " <b>¥" + QByteArray::number(99 + rows.size() % 200) + "</b></li>";
+            response.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>MP3 搜索结果</title></head>"
+                            "<body style=\"font-family: sans-serif\"><h2>搜索结果：MP3</h2><ul>" + rows + "</ul></body></html>";
+            return response;
+        }
         LocalServer::Response response = LocalServer::defaultPage(request);
         return response;
     });
@@ -222,6 +281,8 @@ int main(int argc, char **argv)
     ok &= shootRecordsDialog(out);
     ok &= shootLedgerWindows(out);
     ok &= shootUserShops(out);
+    ok &= shootFindBar(out);
+    ok &= shootTabList(out);
     ReleaseProgramObjects();
     return ok ? 0 : 1;
 }

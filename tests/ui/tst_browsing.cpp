@@ -30,6 +30,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
@@ -65,6 +66,11 @@ LocalServer::Handler pages()
             // A link for a new window, and a window the script opens on its own.
             r.body = html("blank", linkBox("http://item.test/7", "target=\"_blank\"")
                                        + "<script>window.open('http://popup.test/');</script>");
+        } else if (host == "hostile.test") {
+            // Everything a page can try on its own: dialogs, printing, a download.
+            r.body = html("hostile", "<script>alert('x'); confirm('y'); prompt('z'); window.print();"
+                                     "setTimeout(function () { location.href = 'http://dl.test/offer.zip'; }, 100);"
+                                     "setTimeout(function () { document.title = 'done'; }, 300);</script>");
         } else if (host == "find.test") {
             r.body = html("find", "<p>apple Apple apple banana</p>");
         } else if (host == "dl.test" && request.path == "/offer.zip") {
@@ -644,6 +650,49 @@ private slots:
         }
         // Nothing lands anywhere else either.
         QCOMPARE(QDir(defaultDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void panelsAreSilent_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("start page") << "WbAD";
+        QTest::newRow("ad strip") << "WebAD";
+    }
+
+    // The start page and the ad strip let a page force nothing on the user either.
+    void panelsAreSilent()
+    {
+        QFETCH(QString, panel);
+        int asked = 0;
+        TWebBrowser::setSaveFileNameHook([&asked](QWidget *, const QString &) {
+            ++asked;
+            return QString();
+        });
+        TWebBrowser::setDialogHook([&asked](QDialog *) {
+            ++asked;
+            return int(QDialog::Rejected);
+        });
+        QStringList windows;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&windows] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w != frmMain && qobject_cast<QDialog *>(w)) {
+                    windows << QString::fromLatin1(w->metaObject()->className());
+                    w->close();
+                }
+            }
+        });
+        watcher.start(20);
+        QVERIFY(showWindow());
+        auto *browser = frmMain->findChild<TWebBrowser *>(panel);
+        QVERIFY(browser);
+        frmMain->PnlAD->show();
+        QVERIFY(loadIn(browser, QStringLiteral("http://hostile.test/")));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("done"), LoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsFor("/offer.zip"), 1, LoadTimeout);
+        QTest::qWait(500);
+        QCOMPARE(windows, QStringList());
+        QCOMPARE(asked, 0);
     }
 
     void otherSchemesStayInside_data()
