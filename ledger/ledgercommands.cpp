@@ -234,7 +234,12 @@ void LedgerCommands::ActBackupExecute()
     const QString path = chooseFile(true, QStringLiteral("备份购物纪录"), suggested, QStringLiteral("所有文件 (*)"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).absoluteFilePath() == QFileInfo(databasePath()).absoluteFilePath()) {
+    const auto sameFile = [](const QString &a, const QString &b) {
+        const QFileInfo first(a), second(b);
+        return first.absoluteFilePath() == second.absoluteFilePath()
+            || (first.exists() && first.canonicalFilePath() == second.canonicalFilePath());
+    };
+    if (sameFile(path, databasePath())) {
         Messages::information(m_dialog, QStringLiteral("备份不能写到数据库自己的文件上。"));
         return;
     }

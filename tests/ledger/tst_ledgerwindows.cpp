@@ -331,6 +331,12 @@ void TestLedgerWindows::backupAndRestoreThroughTheMenu()
     ledger.show();
     MessageRecorder messages;
 
+    // Never over the database itself, also not through a link to it.
+    QVERIFY(QFile::link(home.path(u"tq4m"_qs), home.path(u"link"_qs)));
+    ledger.answerFiles(home.path(u"link"_qs));
+    ledger.commands->ActBackup->trigger();
+    QCOMPARE(messages.texts().last(), u"备份不能写到数据库自己的文件上。"_qs);
+
     const QString copy = home.path(u"备份 1"_qs);
     ledger.answerFiles(copy);
     ledger.commands->ActBackup->trigger();
@@ -408,8 +414,13 @@ void TestLedgerWindows::ownPasswordAskedWhenRecordsAreFirstNeeded()
         ledger.commands->ActPassword->trigger();
         QVERIFY(messages.texts().last().contains(u"密码一旦忘记，购物纪录就无法恢复"_qs));
         messages.answers << Messages::Answer::Ok;
-        whenShown<PasswordDialog>([](PasswordDialog *ask) {
+        whenShown<PasswordDialog>([&messages](PasswordDialog *ask) {
+            // Typed differently twice: said so, and asked again.
             typeInto(ask->EdtPassword, u"芝麻开门"_qs);
+            typeInto(ask->EdtRepeat, u"芝麻开窗"_qs);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(ask->isVisible());
+            QCOMPARE(messages.texts().last(), u"两次输入的密码不一样，请重新输入。"_qs);
             typeInto(ask->EdtRepeat, u"芝麻开门"_qs);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
