@@ -41,6 +41,7 @@ TabListPopup::TabListPopup(const QList<TabListEntry> &entries, int current, QWid
     m_list->setObjectName(QStringLiteral("TabListView"));
     m_list->setUniformItemSizes(true);
     m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_filter);
     layout->addWidget(m_list);
 
