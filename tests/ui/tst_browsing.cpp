@@ -317,6 +317,32 @@ private slots:
         QVERIFY(m_desktop.isEmpty());
     }
 
+    void linkMenuOpensAResultTab()
+    {
+        search({6, 0}, QStringLiteral("书"));
+        TWebBrowser *browser = active();
+        QVERIFY(loadIn(browser, QStringLiteral("http://nav.test/first")));
+        QVERIFY(focusPage(browser));
+        QMenu *menu = nullptr;
+        for (int attempt = 0; attempt < 20 && !menu; ++attempt) {
+            QTest::mouseClick(pageInput(browser), Qt::RightButton, {}, QPoint(100, 100));
+            if (QTest::qWaitFor([&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 500))
+                break;
+        }
+        QVERIFY(menu);
+        QVERIFY(!menu->actions().contains(browser->pageAction(QWebEnginePage::OpenLinkInNewWindow)));
+        QAction *newTab = browser->pageAction(QWebEnginePage::OpenLinkInNewTab);
+        QVERIFY(menu->actions().contains(newTab));
+        menu->activateWindow();
+        newTab->trigger();
+        menu->close();
+        QTRY_COMPARE_WITH_TIMEOUT(frmMain->PageControl1->count(), 3, LoadTimeout);
+        QCOMPARE(captions(), (QStringList{QStringLiteral("淘宝"), QStringLiteral("淘宝"), ShopCatalogue[0].Name}));
+        auto *opened = frmMain->PageControl1->widget(1)->findChild<TWebBrowser *>();
+        QTRY_COMPARE_WITH_TIMEOUT(opened->url(), QUrl(QStringLiteral("http://nav.test/next")), LoadTimeout);
+        QVERIFY(m_desktop.isEmpty());
+    }
+
     void newWindowLinkOpensTheNextTab()
     {
         search({0, 6, 1}, QStringLiteral("书"));
