@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QStatusBar>
@@ -233,8 +234,19 @@ void TfrmMain::ConnectCommands()
     bind(ActPaste, &TfrmMain::ActPasteExecute);
     bind(ActSelectAll, &TfrmMain::ActSelectAllExecute);
     bind(f11, &TfrmMain::f11Click);
-    bind(NViewStatusBar, &TfrmMain::NViewStatusBarClick);
-    bind(NViewToolBar, &TfrmMain::NViewToolBarClick);
+    // Qt inverts a checkable item's check mark before it reports the choice; the view toggles
+    // invert it themselves, so the mark is first put back as it was.
+    const auto bindToggle = [this](QAction *item, void (TfrmMain::*handler)()) {
+        connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
+            {
+                const QSignalBlocker quiet(item);
+                item->setChecked(!checked);
+            }
+            runCommand([this, handler] { (this->*handler)(); });
+        });
+    };
+    bindToggle(NViewStatusBar, &TfrmMain::NViewStatusBarClick);
+    bindToggle(NViewToolBar, &TfrmMain::NViewToolBarClick);
     bind(mnuCancelAd, &TfrmMain::mnuCancelAdClick);
     connect(mnuShopManager, &QAction::triggered, this, [this] { runCommand([this] { mnuShopManagerClick(); }); });
     // The popup items call the handlers directly, so they are never disabled.

@@ -45,6 +45,18 @@ constexpr int DesignHeight = 619;
 const QString FormSection = QStringLiteral("Form");
 const QString AdSection = QStringLiteral("AD");
 
+// Typing into the read-only shop field asks for the shop dialog. Chords with Ctrl, Alt or
+// Meta belong to the menus and shortcuts, and moving keys (Tab, arrows, Home, ...) only move.
+bool WouldEditShopField(const QKeyEvent *key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+        return true;
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent, ShopDirectory *shops)
@@ -161,7 +173,9 @@ void TfrmMain::CreateSearchBand()
     EdtGoods->setInsertPolicy(QComboBox::NoInsert);
     EdtGoods->setDuplicatesEnabled(true);
     EdtGoods->setMaxVisibleItems(12);
-    EdtGoods->lineEdit()->installEventFilter(this);
+    // An editable combo box takes the keys itself and hands them to its line edit directly,
+    // past any filter on that line edit: Enter is caught on the box.
+    EdtGoods->installEventFilter(this);
     place(EdtGoods, 465, 145, 21);
 
     SpeedButton2 = new QToolButton;
@@ -337,19 +351,17 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
             runCommand([this] { SpeedButton1Click(); });
             return true;
         }
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            // Moving the focus on and modifier keys alone are no request for the dialog.
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Shift
-                || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
-                return false;
+        if (event->type() == QEvent::KeyPress && WouldEditShopField(static_cast<QKeyEvent *>(event))) {
             runCommand([this] { EdtShopKeyDown(); });
             return true;
         }
-    } else if (EdtGoods && watched == EdtGoods->lineEdit() && event->type() == QEvent::KeyPress) {
+    } else if (EdtGoods && watched == EdtGoods && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             runCommand([this] { EdtGoodsKeyPress(13); });
+            // Used up here, so the box does not act on it a second time.
+            return true;
+        }
     } else if (PageControl1 && watched == PageControl1->tabBar()
                && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);

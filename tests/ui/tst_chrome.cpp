@@ -16,6 +16,7 @@
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -24,6 +25,43 @@ class TestChrome : public QObject {
     Q_OBJECT
 
     TestSupport::ProgramFixture m_program;
+
+    // Opens 查看(&V) by a click on its title, or by Alt+V from the goods box focused by a
+    // click, and chooses `item` in it by a click, or by its letter `letter` when given.
+    static void chooseFromViewMenu(QAction *item, Qt::Key letter)
+    {
+        const bool byKeys = letter != Qt::Key_unknown;
+        if (byKeys) {
+            frmMain->activateWindow();
+            QTRY_VERIFY(frmMain->isActiveWindow());
+            QTest::mouseClick(frmMain->EdtGoods->lineEdit(), Qt::LeftButton);
+        }
+        // The menu runs a modal loop of its own: the choice is made from inside it.
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            // A failed check must not leave the modal menu open.
+            const auto closeOnFailure = qScopeGuard([&] {
+                if (!chosen && QApplication::activePopupWidget())
+                    QApplication::activePopupWidget()->close();
+            });
+            QTRY_COMPARE(QApplication::activePopupWidget(), frmMain->N3);
+            QMenu *menu = frmMain->N3;
+            if (byKeys)
+                QTest::keyClick(menu, letter);
+            else
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            chosen = true;
+        });
+        if (byKeys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
+        else
+            QTest::mouseClick(frmMain->ToolBar1->findChild<QToolButton *>(QStringLiteral("N3Button")), Qt::LeftButton);
+        QTRY_VERIFY(chosen);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        // An accelerator's click of the menu title ends 100 ms after it began (the menu ran
+        // in between); the title takes the next accelerator only then, as for a person.
+        QTest::qWait(200);
+    }
 
 private slots:
     void init()
@@ -162,6 +200,142 @@ private slots:
         frmMain->NViewToolBarClick();
         QVERIFY(!frmMain->ToolBar2->isHidden());
         QVERIFY(frmMain->isPageToolbarDocked());
+    }
+
+    // Every case of the view toggles, chosen the way a person does: the menu title clicked
+    // and the item clicked, or Alt+V and the item's letter, with the focus in the goods box.
+    void viewTogglesFromTheMenu_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("toolbar");
+        // Check mark and whether the status bar / page toolbar / float window shows, after
+        // the first choice and after the second.
+        QTest::addColumn<QList<bool>>("after");
+        for (const bool byKeys : {false, true}) {
+            const char *way = byKeys ? "Alt+V, letter: " : "mouse: ";
+            QTest::newRow(QByteArray(way).append("status bar").constData())
+                << byKeys << "status" << "docked" << QList<bool>{false, false, true, true};
+            QTest::newRow(QByteArray(way).append("docked toolbar").constData())
+                << byKeys << "toolbar" << "docked" << QList<bool>{false, false, true, true};
+            QTest::newRow(QByteArray(way).append("floating toolbar shown").constData())
+                << byKeys << "toolbar" << "floating" << QList<bool>{false, false, true, true};
+            QTest::newRow(QByteArray(way).append("floating toolbar closed by its close box").constData())
+                << byKeys << "toolbar" << "closed" << QList<bool>{false, true, true, false};
+        }
+    }
+
+    void viewTogglesFromTheMenu()
+    {
+        QFETCH(bool, byKeys);
+        QFETCH(QString, item);
+        QFETCH(QString, toolbar);
+        QFETCH(QList<bool>, after);
+        const bool status = item == QLatin1String("status");
+        QAction *action = status ? frmMain->NViewStatusBar : frmMain->NViewToolBar;
+        if (toolbar != QLatin1String("docked")) {
+            frmMain->FloatPageToolbar(QRect(100, 300, 300, 27));
+            if (toolbar == QLatin1String("closed"))
+                QTest::mouseClick(frmMain->floatWindow()->closeBox(), Qt::LeftButton);
+        }
+        const auto shown = [&] {
+            if (status)
+                return frmMain->StatusBar1->isVisible();
+            if (frmMain->isPageToolbarDocked())
+                return frmMain->ToolBar2->isVisible();
+            return frmMain->floatWindow()->isVisible();
+        };
+        for (int round = 0; round < 2; ++round) {
+            chooseFromViewMenu(action, byKeys ? (status ? Qt::Key_B : Qt::Key_T) : Qt::Key_unknown);
+            QCOMPARE(action->isChecked(), after.at(2 * round));
+            QCOMPARE(shown(), after.at(2 * round + 1));
+            QCOMPARE(frmMain->isPageToolbarDocked(), toolbar == QLatin1String("docked"));
+        }
+    }
+
+    // Alt chords open their menus from whichever field has the focus; only typing into the
+    // shop field asks for the shop dialog.
+    void altChordsOpenTheMenusFromAnyField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("menu");
+        const QList<std::pair<Qt::Key, const char *>> menus = {
+            {Qt::Key_F, "File1"}, {Qt::Key_E, "E2"}, {Qt::Key_B, "N7"},
+            {Qt::Key_V, "N3"},    {Qt::Key_O, "O1"}, {Qt::Key_H, "e1"}};
+        for (const char *field : {"EdtShop", "EdtGoods"})
+            for (const auto &[key, menu] : menus)
+                QTest::newRow(qPrintable(QStringLiteral("%1 Alt+%2").arg(QLatin1String(field), QChar(key))))
+                    << field << int(key) << menu;
+    }
+
+    void altChordsOpenTheMenusFromAnyField()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(QString, menu);
+        TestSupport::MessageRecorder messages;
+        frmMain->activateWindow();
+        QTRY_VERIFY(frmMain->isActiveWindow());
+        // The shop field is reached with Tab: a click on it would open the dialog.
+        if (field == QLatin1String("EdtShop"))
+            frmMain->EdtShop->setFocus(Qt::TabFocusReason);
+        else
+            QTest::mouseClick(frmMain->EdtGoods->lineEdit(), Qt::LeftButton);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(field == QLatin1String("EdtShop") ? focused == frmMain->EdtShop
+                                                  : frmMain->EdtGoods->isAncestorOf(focused) || focused == frmMain->EdtGoods);
+        QWidget *opened = nullptr;
+        QTimer::singleShot(0, [&opened] {
+            QTRY_VERIFY(QApplication::activePopupWidget() || QApplication::activeModalWidget());
+            opened = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                       : QApplication::activeModalWidget();
+            opened->close();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+        QTRY_VERIFY(opened);
+        QCOMPARE(opened->objectName(), menu);
+    }
+
+    // In the read-only shop field, keys that would type into it ask for the shop dialog;
+    // keys that only move, leave or belong to a menu or shortcut do not.
+    void keysInTheShopField_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opensDialog");
+        QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << true;
+        QTest::newRow("capital letter") << int(Qt::Key_A) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << true;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+        QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
+        QTest::newRow("End") << int(Qt::Key_End) << int(Qt::NoModifier) << false;
+        QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier) << false;
+        QTest::newRow("Alt+X, no menu of that letter") << int(Qt::Key_X) << int(Qt::AltModifier) << false;
+        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << false;
+    }
+
+    void keysInTheShopField()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opensDialog);
+        frmMain->activateWindow();
+        QTRY_VERIFY(frmMain->isActiveWindow());
+        frmMain->EdtShop->setFocus(Qt::TabFocusReason);
+        bool shown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&shown] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                shown = true;
+                modal->close();
+            }
+        });
+        watch.start(10);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::qWait(200);
+        QCOMPARE(shown, opensDialog);
     }
 
     // Dragging the docked toolbar and releasing it, even over the cool bar, floats it.

@@ -66,6 +66,37 @@ private slots:
     void init() { m_program.init(); }
     void cleanup() { m_program.cleanup(); }
 
+    // Return and keypad Enter typed into the goods box, focused by a click, search once.
+    void enterInTheGoodsBoxSearchesOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+
+    void enterInTheGoodsBoxSearchesOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        MessageRecorder messages;
+        frmMain->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+        frmMain->activateWindow();
+        choose({6, 30});
+        QTest::mouseClick(frmMain->EdtGoods->lineEdit(), Qt::LeftButton);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClicks(focused, QStringLiteral("mp3"));
+        QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(captions(), (QStringList{QStringLiteral("淘宝"), QStringLiteral("京东商城")}));
+        QCOMPARE(NextPageId, 2); // one search: two tabs, made once
+        QCOMPARE(frmMain->EdtGoods->count(), 1);
+        QCOMPARE(frmMain->EdtGoods->itemText(0), QStringLiteral("mp3"));
+        QCOMPARE(frmMain->EdtGoods->currentText(), QStringLiteral("mp3"));
+        QVERIFY(messages.shown.isEmpty());
+    }
+
     void emptyFields_data()
     {
         QTest::addColumn<bool>("shopChosen");
