@@ -2,6 +2,7 @@
 
 #include "app/benchlog.h"
 #include "app/mainwindow.h"
+#include "app/qttranslations.h"
 #include "app/rendererlimit.h"
 #include "platform/errors.h"
 #include "platform/messagebox.h"
@@ -131,6 +132,7 @@ int RunTendro(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tendro"));
+    InstallQtTranslations(&app);
 
     // The catalogue and the user's shops are needed to check the shop names before any window
     // opens.
