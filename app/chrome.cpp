@@ -2,12 +2,13 @@
 // toggles, help and exit.
 #include "app/floatingwindow.h"
 #include "app/mainwindow.h"
+#include "platform/desktop.h"
 #include "platform/errors.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
-#include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRubberBand>
@@ -17,7 +18,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 QIcon ImageList1(int index)
@@ -272,9 +272,12 @@ void TfrmMain::f11Click()
 
 void TfrmMain::ActHelpExecute()
 {
-    // The shell's answer is not examined; a missing help file simply opens nothing.
+    // The help file in the home keeps priority; a new install has none, and gets the guide
+    // that ships with the program. The shell's answer is not examined.
     if (QFile::exists(HelpFile))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
+        Desktop::openUrl(QFileInfo(HelpFile).absoluteFilePath());
+    else if (!UserGuideFile.isEmpty())
+        Desktop::openUrl(UserGuideFile);
 }
 
 void TfrmMain::NViewStatusBarClick()

@@ -5,6 +5,7 @@
 #include "app/settingsfile.h"
 #include "app/tooltiptiming.h"
 #include "browse/browsecommands.h"
+#include "help/userguide.h"
 #include "ledger/ledgersettings.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -238,6 +239,7 @@ void TfrmMain::FormCreate()
 {
     setTooltipTiming(100, 10000);
     HelpFile = ExeDirectory() + QStringLiteral("tq4m.chm");
+    UserGuideFile = FindUserGuide(QCoreApplication::applicationDirPath());
     setWindowTitle(QStringLiteral("Tendro"));
     MusicMode = false;
 

@@ -113,6 +113,9 @@ public:
     void ShowStartPage();
     void LoadAdStrip(bool adSwitch);
     void mnuCancelAdClick();
+    // The start page's help link: opens `name` from the home directory, or the user guide
+    // when that file is absent.
+    void ShowStartPageHelp(const QString &name);
 
     // --- layout (names of the window layout)
     QWidget *CoolBar1 = nullptr;
@@ -176,6 +179,9 @@ public:
 
     QString HelpFile;
     ShopDirectory *Shops = nullptr;
+    // The guide that ships with the program; help opens it while HelpFile is absent. Empty
+    // when the program was installed without it.
+    QString UserGuideFile;
     std::unique_ptr<SettingsFile> Settings;
     // What every result tab offers beyond the tab commands: navigation, find, zoom, shortcuts,
     // reopening closed tabs, the tab list (browse/).

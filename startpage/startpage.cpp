@@ -4,6 +4,12 @@
 #include "platform/paths.h"
 #include "platform/webbrowser.h"
 #include "startpage/startpagefile.h"
+#include "startpage/starthelp.h"
+#include "platform/desktop.h"
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -22,6 +28,8 @@ void TfrmMain::CreateStartPagePanel()
     // Like the result tabs, neither panel lets its page open dialogs of its own.
     WbAD->setSilent(true);
     layout->addWidget(WbAD, 1);
+    new StartPageHelp(WbAD, ExeDirectory() + QStringLiteral("pelk"),
+                      [this](const QString &name) { runCommand([this, name] { ShowStartPageHelp(name); }); });
 
     Memo2 = new QPlainTextEdit(Panel3);
     Memo2->setObjectName(QStringLiteral("Memo2"));
@@ -73,4 +81,15 @@ void TfrmMain::mnuCancelAdClick()
     PnlAD->hide();
     if (Settings)
         Settings->WriteBool(QStringLiteral("AD"), QStringLiteral("AD"), false);
+}
+
+void TfrmMain::ShowStartPageHelp(const QString &name)
+{
+    // The help file beside the start page keeps priority; without it, the shipped guide,
+    // which covers the same advice.
+    const QString path = ExeDirectory() + name;
+    if (QFile::exists(path))
+        Desktop::openUrl(QFileInfo(path).absoluteFilePath());
+    else if (!UserGuideFile.isEmpty())
+        Desktop::openUrl(UserGuideFile);
 }

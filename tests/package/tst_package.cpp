@@ -88,12 +88,15 @@ void TestPackage::contents()
     QVERIFY(run(QStringLiteral("dpkg"), {QStringLiteral("-c"), m_deb}, &listing));
     QStringList expected = {QStringLiteral("./usr/bin/tendro"), QStringLiteral("./usr/lib/tendro/tendro"),
                             QStringLiteral("./usr/share/applications/tendro.desktop"),
+                            QStringLiteral("./usr/share/tendro/help/guide.html"),
                             QStringLiteral("./usr/share/icons/hicolor/scalable/apps/tendro.svg")};
     for (const char *size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"})
         expected << QStringLiteral("./usr/share/icons/hicolor/%1/apps/tendro.png").arg(QLatin1String(size));
     for (const QString &path : expected)
         QVERIFY2(listing.contains(' ' + path.toUtf8() + '\n'), qPrintable(path));
 
+    // The program looks for its user guide two folders up from itself.
+    QVERIFY(QFileInfo(m_root.filePath(QStringLiteral("usr/lib/tendro/../../share/tendro/help/guide.html"))).isFile());
     for (const QString &program : {launcher(), m_root.filePath(QStringLiteral("usr/lib/tendro/tendro"))})
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
 }
@@ -104,7 +107,7 @@ void TestPackage::dependencies()
     QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_deb, QStringLiteral("Depends")}, &depends));
     // Linked libraries as dpkg-shlibdeps finds them, and what is only loaded at run time.
     for (const char *package : {"libqt6webenginewidgets6", "libssl3", "libqt6webenginecore6-bin", "libqt6svg6", "libqt6charts6",
-                                "fonts-noto-cjk", "xdg-utils"})
+                                "fonts-noto-cjk", "qt6-translations-l10n", "xdg-utils"})
         QVERIFY2(depends.contains(package), depends.constData());
     // SQLCipher is inside the program; its shared library must not be dragged in.
     QVERIFY2(!depends.contains("sqlcipher"), depends.constData());
