@@ -4,6 +4,7 @@
 // The program's home directory is a fresh temporary one; no page is fetched from the network
 // (a local server answers for every shop).
 #include "app/mainwindow.h"
+#include "app/qttranslations.h"
 #include "browse/browsecommands.h"
 #include "browse/findbar.h"
 #include "browse/tablist.h"
@@ -220,6 +221,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // As in the program: Qt's own texts in Chinese.
+    InstallQtTranslations(&app);
     // Every shop's result page comes from a local server that stands in for the shops.
     LocalServer server;
     server.setHandler([](const LocalServer::Request &request) {
