@@ -187,6 +187,10 @@ public:
     // reopening closed tabs, the tab list (browse/).
     BrowseCommands *Browse = nullptr;
 
+signals:
+    // A result tab and its browser were just opened, before the browser is told where to go.
+    void resultBrowserOpened(TWebBrowser *browser, const QString &caption);
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

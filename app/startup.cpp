@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/messagebox.h"
 #include "platform/messages.h"
+#include "prices/priceoverview.h"
 #include "records/datamodule.h"
 #include "records/recordsdialog.h"
 #include "search/catalogue.h"
@@ -180,6 +181,8 @@ void CreateProgramObjects(ShopDirectory *shops)
     frmShop = new TfrmShop(frmMain->Shops, frmMain);
     new ShopDialogExtras(frmShop, [] { frmMain->mnuShopManagerClick(frmShop); });
     frmShopping = new TfrmShopping(frmMain);
+    // Owned by the main window: reads the offers of the result tabs.
+    new PriceOverview(frmMain, DM);
 }
 
 void ReleaseProgramObjects()

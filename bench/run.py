@@ -426,12 +426,15 @@ class Bench:
 
     # -- the search press ----------------------------------------------------------------
 
-    def tendro_search(self, n, limit=None):
+    def tendro_search(self, n, limit=None, overview=None):
         shops = self.server.shops[:n]
 
         def make():
             log_path = self.tmp / f"search-{time.monotonic_ns()}.log"
             env = self.base_env(limit)
+            if overview is not None:
+                # The price overview reads every page's offers; "0" starts the program without it.
+                env["TENDRO_PRICE_OVERVIEW"] = "1" if overview else "0"
             env["TENDRO_BENCH_LOG"] = str(log_path)
             env["TENDRO_HOME"] = str(self.new_home("search"))
             argv = [str(self.build / "tendro")]
@@ -481,11 +484,11 @@ class Bench:
 
         return self.measured(make, all_beacons, 180, settle=True)
 
-    def search_row(self, kind, n, limit=None):
+    def search_row(self, kind, n, limit=None, overview=None):
         runs = []
         for _ in range(self.args.search_runs):
             if kind == "tendro":
-                run = self.tendro_search(n, limit)
+                run = self.tendro_search(n, limit, overview)
             elif kind == "floor":
                 run = self.floor_search(n, limit)
             else:
@@ -715,7 +718,7 @@ def main():
     parser.add_argument("--startup-runs", type=int, default=7)
     parser.add_argument("--search-runs", type=int, default=3)
     parser.add_argument("--only", default="startup,search,addresses",
-                        help="comma-separated parts: startup, search, addresses, sweep")
+                        help="comma-separated parts: startup, search, addresses, sweep, overview")
     parser.add_argument("--sweep-limits", default="2,3,4,6,8,0",
                         help="renderer-process limits for the sweep part (0: the engine's default)")
     parser.add_argument("--quiet-wait", type=float, default=QUIET_WAIT_S,
@@ -764,6 +767,11 @@ def main():
             if all(n in t and t[n]["pss"] for n in (1, 10, 38)):
                 report["growth"] = [f"1→10 shops {(t[10]['pss'] - t[1]['pss']) / 9:.1f} MiB",
                                     f"10→38 shops {(t[38]['pss'] - t[10]['pss']) / 28:.1f} MiB"]
+        if "overview" in parts:
+            log("price overview on and off")
+            rows.append(("Tendro, price overview on", 38, summarize(bench.search_row("tendro", 38, overview=True))))
+            rows.append(("Tendro, price overview off", 38, summarize(bench.search_row("tendro", 38, overview=False))))
+            report["search"] = rows
         if "sweep" in parts:
             log("renderer-process limits")
             report["sweep"] = [(int(x), summarize(bench.search_row("tendro", 38, int(x))))

@@ -74,6 +74,7 @@ TWebBrowser *TfrmMain::OpenResultTab(const QString &caption)
     });
     if (Browse)
         Browse->resultTabOpened(sheet, browser, caption);
+    emit resultBrowserOpened(browser, caption);
     return browser;
 }
 

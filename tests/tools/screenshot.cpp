@@ -15,6 +15,7 @@
 #include "ledger/ledgersettings.h"
 #include "platform/db/dbfield.h"
 #include "platform/webbrowser.h"
+#include "prices/priceoverview.h"
 #include "records/datamodule.h"
 #include "records/recordsdialog.h"
 #include "search/catalogue.h"
@@ -39,6 +40,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+
+#include <atomic>
 
 #include <cstdio>
 
@@ -215,6 +219,28 @@ bool shootTabList(const QDir &out)
     return ok;
 }
 
+// A result page with a few offers; the prices differ from shop to shop.
+QByteArray offerPage(const QByteArray &host)
+{
+    const int shift = int(qHash(host) % 7);
+    const QList<std::pair<QString, double>> offers = {
+        {QStringLiteral("索尼 WH-1000XM4 头戴式降噪蓝牙耳机"), 1899 + 20 * shift},
+        {QStringLiteral("漫步者 W820NB 双金标 蓝牙耳机"), 299 + 5 * shift},
+        {QStringLiteral("小米 Redmi Buds 4 真无线蓝牙耳机"), 149 + 3 * shift},
+        {QStringLiteral("蓝牙耳机 收纳包 硬壳"), 15.9 + shift},
+    };
+    QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索结果</title>"
+                                  "<style>body{font:14px sans-serif}.item{display:inline-block;width:180px;margin:8px;"
+                                  "vertical-align:top}.price{color:#c00;font-weight:bold}</style></head><body>");
+    int n = 0;
+    for (const auto &[title, price] : offers) {
+        html += QStringLiteral("<div class=\"item\"><a href=\"/item/%1\">%2</a><div class=\"price\">¥%3</div>"
+                               "<div class=\"old\"><del>¥%4</del></div></div>")
+                    .arg(++n).arg(title).arg(price, 0, 'f', 2).arg(price * 1.3, 0, 'f', 2);
+    }
+    return (html + QStringLiteral("</body></html>")).toUtf8();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -225,7 +251,9 @@ int main(int argc, char **argv)
     InstallQtTranslations(&app);
     // Every shop's result page comes from a local server that stands in for the shops.
     LocalServer server;
-    server.setHandler([](const LocalServer::Request &request) {
+    // For the price overview, the shops' result pages list a few offers.
+    auto withOffers = std::make_shared<std::atomic<bool>>(false);
+    server.setHandler([withOffers](const LocalServer::Request &request) {
         if (request.host == "offers.test") {
             LocalServer::Response response;
             QByteArray rows;
@@ -237,6 +265,8 @@ int main(int argc, char **argv)
             return response;
         }
         LocalServer::Response response = LocalServer::defaultPage(request);
+        if (withOffers->load() && request.path != "/favicon.ico")
+            response.body = offerPage(request.host);
         return response;
     });
     if (!server.start())
@@ -280,6 +310,23 @@ int main(int argc, char **argv)
     frmMain->SpeedButton2Click();
     settle(2500);
     ok &= save(frmMain, out.filePath(QStringLiteral("resulttabs.png")));
+
+    // The price overview under the tabs, after a search whose pages list offers.
+    withOffers->store(true);
+    frmMain->resize(1000, 720);
+    frmMain->EdtGoods->setEditText(QStringLiteral("蓝牙耳机"));
+    frmMain->SpeedButton2Click();
+    settle(4000);
+    if (auto *overview = frmMain->findChild<PriceOverview *>()) {
+        overview->ShowOffer(1);
+        settle(800);
+    }
+    ok &= save(frmMain, out.filePath(QStringLiteral("priceoverview.png")));
+    withOffers->store(false);
+    // The other pictures show the window as before.
+    if (auto *overview = frmMain->findChild<PriceOverview *>())
+        overview->ActPriceOverview->trigger();
+    frmMain->resize(831, 619);
 
     ok &= shootRecordsDialog(out);
     ok &= shootLedgerWindows(out);
