@@ -2,10 +2,9 @@
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/filestore.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -69,27 +68,15 @@ QByteArray FormatGoodsHistory(const QStringList &entries)
 
 QStringList LoadGoodsHistory(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw TendroError(QStringLiteral("无法读取商品记录文件 %1：%2")
-                              .arg(nativePath(path), file.errorString()));
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw TendroError(QStringLiteral("无法读取商品记录文件 %1：%2")
-                              .arg(nativePath(path), file.errorString()));
-    }
-    return ParseGoodsHistory(bytes);
+    const FileStore::Contents file = FileStore::read(path);
+    if (!file.error.isEmpty())
+        throw TendroError(QStringLiteral("无法读取商品记录文件 %1：%2").arg(nativePath(path), file.error));
+    return ParseGoodsHistory(file.bytes);
 }
 
 void SaveGoodsHistory(const QString &path, const QStringList &entries)
 {
-    const QByteArray bytes = FormatGoodsHistory(entries);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw TendroError(QStringLiteral("无法写入商品记录文件 %1：%2")
-                              .arg(nativePath(path), file.errorString()));
-    }
+    const QString error = FileStore::replace(path, FormatGoodsHistory(entries));
+    if (!error.isEmpty())
+        throw TendroError(QStringLiteral("无法写入商品记录文件 %1：%2").arg(nativePath(path), error));
 }

@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -275,8 +276,12 @@ void TfrmMain::FormCreate()
     runCommand([this] {
         const QString historyPath = ExeDirectory() + QStringLiteral("tq4m.1");
         if (QFile::exists(historyPath)) {
+            // Until it has been read, the file holds entries the program does not know.
+            m_historyUnreadable = true;
+            const QStringList entries = LoadGoodsHistory(historyPath);
+            m_historyUnreadable = false;
             EdtGoods->clear();
-            EdtGoods->addItems(LoadGoodsHistory(historyPath));
+            EdtGoods->addItems(entries);
         }
     });
     EdtGoods->setCurrentIndex(-1);
@@ -296,23 +301,42 @@ void TfrmMain::FormClose()
 {
     // Each step is reported on its own, so one failed write never keeps the others from
     // running or the window from closing.
-    runCommand([this] {
+    const auto step = [this](auto &&command) {
+        try {
+            command();
+        } catch (const SilentAbort &) {
+        } catch (const std::exception &error) {
+            m_closeFailed = true;
+            showGeneralError(exceptionText(error));
+        }
+    };
+    step([this] {
         QStringList entries;
         for (int i = 0; i < EdtGoods->count(); ++i)
             entries << EdtGoods->itemText(i);
-        SaveGoodsHistory(ExeDirectory() + QStringLiteral("tq4m.1"), entries);
+        const QString path = ExeDirectory() + QStringLiteral("tq4m.1");
+        if (m_historyUnreadable) {
+            // Replacing it would lose every entry it holds; the list only has this run's.
+            if (!entries.isEmpty()) {
+                throw TendroError(QStringLiteral("商品记录文件 %1 在启动时无法读取，为保护其中的记录没有改写它；"
+                                                 "本次搜索的商品未能保存")
+                                      .arg(QDir::toNativeSeparators(path)));
+            }
+            return;
+        }
+        SaveGoodsHistory(path, entries);
     });
     // A shop or purchase still being typed in the records dialog is stored (through its rules)
     // before the connection closes.
-    runCommand([] {
+    step([] {
         if (frmShopping)
             frmShopping->StorePendingRecords();
     });
-    runCommand([] {
+    step([] {
         if (DM)
             DM->CloseConnection();
     });
-    runCommand([this] {
+    step([this] {
         if (Settings && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
             Settings->WriteInteger(FormSection, QStringLiteral("width"), width());
             Settings->WriteInteger(FormSection, QStringLiteral("Height"), height());

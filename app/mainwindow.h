@@ -40,6 +40,8 @@ public:
     void FormCreate();
     void FormClose();
     void ShowHint(const QString &hint);
+    // True when a write of the close sequence failed (and was reported).
+    bool closeFailed() const { return m_closeFailed; }
 
     // --- chrome (app/chrome.cpp)
     void f11Click();
@@ -221,6 +223,9 @@ private:
     bool m_toolbarDragAutomatic = true;
     bool m_closed = false;
     std::unique_ptr<ShopDirectory> m_ownShops;
+    bool m_closeFailed = false;
+    // The goods history file is there but could not be read: it is never replaced.
+    bool m_historyUnreadable = false;
 };
 
 // The one main window of the run; null before it is created and after it is destroyed.

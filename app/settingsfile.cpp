@@ -2,10 +2,9 @@
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/filestore.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 #include <limits>
 #include <optional>
@@ -174,23 +173,9 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-struct FileBytes {
-    QByteArray bytes; // empty when the file does not exist
-    QString error;    // set when the file exists but cannot be read
-};
-
-FileBytes readAllBytes(const QString &path)
+FileStore::Contents readAllBytes(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!file.exists())
-            return {};
-        return {{}, file.errorString()};
-    }
-    FileBytes result{file.readAll(), {}};
-    if (file.error() != QFileDevice::NoError)
-        result.error = file.errorString();
-    return result;
+    return FileStore::read(path);
 }
 
 QByteArray lineBreakOf(QByteArrayView bytes)
@@ -222,11 +207,9 @@ QByteArray withValue(QByteArray bytes, const QByteArray &section, const QByteArr
 
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw TendroError(QStringLiteral("无法写入设置文件 %1：%2")
-                              .arg(nativePath(path), file.errorString()));
-    }
+    const QString error = FileStore::replace(path, bytes);
+    if (!error.isEmpty())
+        throw TendroError(QStringLiteral("无法写入设置文件 %1：%2").arg(nativePath(path), error));
 }
 
 } // namespace
@@ -256,7 +239,7 @@ bool SettingsFile::ReadBool(const QString &section, const QString &key, bool def
 void SettingsFile::WriteInteger(const QString &section, const QString &key, int value)
 {
     // Replacing a file that exists but cannot be read would throw away everything else in it.
-    const FileBytes old = readAllBytes(m_path);
+    const FileStore::Contents old = readAllBytes(m_path);
     if (!old.error.isEmpty()) {
         throw TendroError(QStringLiteral("无法读取设置文件 %1：%2")
                               .arg(nativePath(m_path), old.error));

@@ -1,9 +1,9 @@
 #include "startpage/startpagefile.h"
 
 #include "platform/codepage.h"
+#include "platform/filestore.h"
 #include "startpage/makerconfig.h"
 
-#include <QSaveFile>
 
 namespace MakerAddresses {
 QString adPage() { return QStringLiteral("http://" TENDRO_AD_SERVER_HOST "/soft/AD.asp"); }
@@ -44,9 +44,5 @@ QByteArray StartPageFileBytes()
 
 bool WriteStartPageFile(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(StartPageFileBytes());
-    return file.commit();
+    return FileStore::replace(path, StartPageFileBytes()).isEmpty();
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Reading and replacing the program's own files in its home directory.
+namespace FileStore {
+
+struct Contents {
+    bool exists = false; // false for a missing file: no error
+    QByteArray bytes;
+    QString error;       // set when something is there but cannot be read
+};
+
+// Reads a whole file. Whatever is not a regular file (a directory, a named pipe, a device)
+// counts as unreadable and is never waited on: a pipe left in place of a file cannot hold up
+// the program.
+Contents read(const QString &path);
+
+// Replaces the file with `bytes`, or leaves the old one untouched: the bytes go to a new file
+// beside it, every write is checked, the data reaches the disk before the new file takes the
+// old one's name. Returns the system's text of the first failure, or an empty string.
+QString replace(const QString &path, QByteArrayView bytes);
+
+} // namespace FileStore
