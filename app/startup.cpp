@@ -1,12 +1,15 @@
 #include "app/startup.h"
 
 #include "app/benchlog.h"
+#include "app/commandline.h"
+#include "app/singleinstance.h"
 #include "app/mainwindow.h"
 #include "app/qttranslations.h"
 #include "app/rendererlimit.h"
 #include "platform/errors.h"
 #include "platform/messagebox.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "prices/priceoverview.h"
 #include "records/datamodule.h"
 #include "records/recordsdialog.h"
@@ -17,7 +20,7 @@
 #include "usershops/shopdirectory.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QFont>
 #include <QScreen>
@@ -32,6 +35,9 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+// Set once a termination signal has come: the program is on its way out, and nobody may be
+// there to answer a message box.
+bool g_terminating = false;
 
 void onTerminationSignal(int)
 {
@@ -40,7 +46,9 @@ void onTerminationSignal(int)
 }
 
 // A logout, a hang-up or Ctrl+C closes the main window the way its close box does, so the
-// close sequence runs and nothing the user typed is lost.
+// close sequence runs and nothing the user typed is lost. A message box waiting for an answer
+// (an error reported while the window is being made, say) is dismissed first; a signal that
+// comes before the window exists closes it as soon as it does.
 void CloseMainWindowOnSignals(QObject *owner)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
@@ -49,10 +57,11 @@ void CloseMainWindowOnSignals(QObject *owner)
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char byte;
         [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[1], &byte, 1);
+        g_terminating = true;
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->reject();
         if (frmMain)
             frmMain->close();
-        else
-            QCoreApplication::quit();
     });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
@@ -60,6 +69,22 @@ void CloseMainWindowOnSignals(QObject *owner)
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+}
+
+// Errors also go to standard error, where a session log keeps them; once the program is being
+// ended by a signal they go there only.
+Messages::Answer ShowMessage(const Messages::Message &message)
+{
+    if (message.icon == Messages::Icon::Stop)
+        std::fprintf(stderr, "tendro: %s\n", message.text.toLocal8Bit().constData());
+    if (!g_terminating)
+        return showMessageBox(message);
+    switch (message.buttons) {
+    case Messages::Buttons::Ok: return Messages::Answer::Ok;
+    case Messages::Buttons::OkCancel: return Messages::Answer::Cancel;
+    case Messages::Buttons::YesNo: return Messages::Answer::No;
+    }
+    return Messages::Answer::Cancel;
 }
 
 void CenterOnPrimaryScreen(QWidget *window)
@@ -80,69 +105,41 @@ void RunCommandLineSearch(const CommandLineSearch &search)
     BenchLog::launchReturned(frmMain->PageControl1);
 }
 
-} // namespace
-
-bool ParseCommandLine(const QStringList &arguments, CommandLineSearch &search, QString &error,
-                      QString &usage, const ShopDirectory *shops)
+// A later start on the same home hands its command line over: its search runs here, and the
+// window comes to the front.
+void RunHandedOverCommandLine(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Tendro: compare what online shops offer for a product."));
-    parser.addHelpOption();
-    const QCommandLineOption music(QStringLiteral("music"), QStringLiteral("Search the music engines instead of shops."));
-    const QCommandLineOption shop(QStringLiteral("shop"), QStringLiteral("Search this shop (repeatable); letter case and surrounding spaces may differ."),
-                                  QStringLiteral("NAME"));
-    parser.addOption(music);
-    parser.addOption(shop);
-    parser.addPositionalArgument(QStringLiteral("GOODS"), QStringLiteral("The product to search for."),
-                                 QStringLiteral("[--] [GOODS]"));
-    if (!parser.parse(arguments)) {
-        error = parser.errorText();
-        return false;
+    if (!frmMain || frmMain->isHidden())
+        return;
+    if (frmMain->isMinimized())
+        frmMain->showNormal();
+    frmMain->raise();
+    frmMain->activateWindow();
+    CommandLineSearch search;
+    QString error, usage;
+    if (!ParseCommandLine(arguments, search, error, usage, frmMain->Shops) || !search.requested())
+        return;
+    if (QApplication::activeModalWidget()) {
+        Messages::information(nullptr, QStringLiteral("请先关闭当前的对话框，再搜索“%1”。").arg(search.goods));
+        return;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        usage = parser.helpText();
-        return false;
-    }
-    search.music = parser.isSet(music);
-    for (const QString &name : parser.values(shop)) {
-        const QList<int> rows = shops ? shops->matchName(name) : QList<int>{FindShop(name)};
-        if (rows.size() > 1) {
-            error = QStringLiteral("tendro: several shops are named like \"%1\"; give the exact name").arg(name);
-            return false;
-        }
-        if (rows.isEmpty() || rows.first() < 0) {
-            error = QStringLiteral("tendro: no shop named \"%1\"").arg(name);
-            return false;
-        }
-        search.shops << rows.first();
-    }
-    const QStringList goods = parser.positionalArguments();
-    if (goods.size() > 1) {
-        error = QStringLiteral("tendro: give the goods as one argument (quote it)");
-        return false;
-    }
-    search.goods = goods.value(0);
-    return true;
+    runCommand([&search] { RunCommandLineSearch(search); });
 }
+
+} // namespace
 
 int RunTendro(int argc, char **argv)
 {
-    BenchLog::init();
-    LimitRendererProcesses();
-    // The embedded browsers need one shared OpenGL context for the whole process.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tendro"));
-    InstallQtTranslations(&app);
-
-    // The catalogue and the user's shops are needed to check the shop names before any window
-    // opens.
+    // The command line is the program's own, read before anything asks for a display, so
+    // that usage and errors reach any terminal; Qt sees the program's name only, and goods
+    // such as "-reverse" stay goods.
+    const QStringList arguments = CommandLineArguments(argc, argv);
     FillCatalogue();
     ShopDirectory shops(UserShopFilePath());
     shops.load();
     CommandLineSearch search;
     QString error, usage;
-    if (!ParseCommandLine(QApplication::arguments(), search, error, usage, &shops)) {
+    if (!ParseCommandLine(arguments, search, error, usage, &shops)) {
         if (!usage.isEmpty()) {
             std::fputs(usage.toLocal8Bit().constData(), stdout);
             return 0;
@@ -151,9 +148,24 @@ int RunTendro(int argc, char **argv)
         return 2;
     }
 
+    BenchLog::init();
+    LimitRendererProcesses();
+    // The embedded browsers need one shared OpenGL context for the whole process.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Tendro"));
+    InstallQtTranslations(&app);
+
+    SingleInstance instance(ExeDirectory());
+    if (!instance.claim(arguments))
+        return 0;
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &app, &RunHandedOverCommandLine);
+
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Sans Serif"));
     QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"));
-    Messages::setHandler(showMessageBox);
+    Messages::setHandler(ShowMessage);
     CloseMainWindowOnSignals(&app);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] {
         if (frmMain)
@@ -163,11 +175,18 @@ int RunTendro(int argc, char **argv)
     CreateProgramObjects(&shops);
     CenterOnPrimaryScreen(frmMain);
     BenchLog::watchStartup(frmMain);
-    frmMain->show();
-    if (search.requested())
-        QTimer::singleShot(0, frmMain, [search] { runCommand([&search] { RunCommandLineSearch(search); }); });
-
-    const int result = app.exec();
+    int result = 0;
+    if (g_terminating) {
+        frmMain->close();
+    } else {
+        frmMain->show();
+        if (search.requested())
+            QTimer::singleShot(0, frmMain, [search] { runCommand([&search] { RunCommandLineSearch(search); }); });
+        result = app.exec();
+    }
+    // A write of the close sequence that failed has been reported; the exit status says so too.
+    if (result == 0 && frmMain && frmMain->closeFailed())
+        result = 1;
 
     ReleaseProgramObjects();
     return result;

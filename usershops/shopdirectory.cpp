@@ -1,14 +1,12 @@
 #include "usershops/shopdirectory.h"
 
-#include "search/addresses.h"
+#include "platform/filestore.h"
 #include "platform/paths.h"
+#include "search/addresses.h"
 #include "search/catalogue.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-
-#include <unistd.h>
 
 using namespace UserShops;
 
@@ -24,24 +22,23 @@ void ShopDirectory::load()
     m_slots.clear();
     m_locked = false;
     m_loadProblem.clear();
-    QFile file(m_path);
-    if (!file.exists())
+    // Never waits on a pipe left in place of the file.
+    const FileStore::Contents file = FileStore::read(m_path);
+    if (!file.exists)
         return;
     const QString shown = QDir::toNativeSeparators(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.error.isEmpty()) {
         m_locked = true;
         m_loadProblem = QStringLiteral("无法读取网店文件 %1：%2。\n文件保持原样，本次只使用内置网店。")
-                            .arg(shown, file.errorString());
+                            .arg(shown, file.error);
         return;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = file.bytes;
     ShopFile parsed;
     ParseError error;
     QString reason;
     int line = 0;
-    if (file.error() != QFileDevice::NoError) {
-        reason = file.errorString();
-    } else if (!parseShopFile(bytes, parsed, error)) {
+    if (!parseShopFile(bytes, parsed, error)) {
         reason = error.reason;
         line = error.line;
     } else {
@@ -358,18 +355,9 @@ QString UserShopFilePath()
 
 QString writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    // Unbuffered, a write that does not fit on the disk fails here, not in a final flush whose
-    // error the commit would not see.
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size();
-    ok = ok && ::fsync(file.handle()) == 0;
-    if (!ok) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    const QString reason = FileStore::replace(path, bytes);
+    if (!reason.isEmpty())
         return QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), reason);
-    }
-    if (!file.commit())
-        return QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString());
     return {};
 }
 
