@@ -581,6 +581,15 @@ void TfrmMain::ActVornExecute()
 {
     if (!UnlockRecords(this))
         return;
+    // A database that could not be opened at start-up (locked by another program, say) is
+    // tried again now; if it still fails, the dialog reports the new reason when it opens its
+    // tables.
+    if (DM && !DM->Connected()) {
+        try {
+            DM->OpenConnection();
+        } catch (const TendroError &) {
+        }
+    }
     if (frmShopping)
         frmShopping->exec();
 }
