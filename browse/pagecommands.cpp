@@ -1,6 +1,7 @@
 // The page commands: each runs the browser command of the active tab's page, and only while
 // the browser reports it can run now.
 #include "app/mainwindow.h"
+#include "platform/messages.h"
 #include "platform/webbrowser.h"
 
 #include <QAction>
@@ -19,7 +20,16 @@ void runPageCommand(TWebBrowser *browser, int command)
 
 } // namespace
 
-void TfrmMain::ActSaveExecute() { runPageCommand(GetActiveWebBrowser(), TWebBrowser::SaveAs); }
+void TfrmMain::ActSaveExecute()
+{
+    TWebBrowser *browser = GetActiveWebBrowser();
+    // The tab menu offers the command even then; saving would write nothing at all.
+    if (browser && browser->isRendererGone()) {
+        Messages::information(this, QStringLiteral("此网页已停止运行，无法保存。请在标签的右键菜单中选择“刷新”重新载入后再保存。"));
+        return;
+    }
+    runPageCommand(browser, TWebBrowser::SaveAs);
+}
 void TfrmMain::ActPreviewExecute() { runPageCommand(GetActiveWebBrowser(), TWebBrowser::PrintPreview); }
 void TfrmMain::ActPrintExecute() { runPageCommand(GetActiveWebBrowser(), TWebBrowser::Print); }
 void TfrmMain::ActPageSetupExecute() { runPageCommand(GetActiveWebBrowser(), TWebBrowser::PageSetup); }

@@ -2,6 +2,7 @@
 
 #include "platform/desktop.h"
 #include "platform/errors.h"
+#include "platform/filestore.h"
 #include "platform/linkpolicy.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -27,6 +28,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWheelEvent>
@@ -36,6 +38,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 #include <memory>
@@ -47,6 +50,14 @@ namespace {
 // A print job that has not come back within this time is given up; the page has most
 // likely lost its renderer.
 constexpr int PrintTimeoutMs = 120000;
+
+// How long the user is kept waiting for a page to be laid out for printing before the program
+// gives up and says so; the user can cancel sooner.
+int &printWaitLimitMs()
+{
+    static int limit = 30000;
+    return limit;
+}
 
 // Pages handed to the engine as content travel as a data address, which holds at most 2 MB.
 constexpr qint64 MaxInlinePageSize = 2 * 1024 * 1024;
@@ -146,6 +157,76 @@ void handleDownload(QWebEngineDownloadRequest *request)
                              Messages::information(nullptr, saveFailureText(request));
                      });
 }
+
+// Waiting for a page while the window stays responsive: a progress box with a cancel button,
+// and a time limit after which the program gives up. The page answers through the shared
+// state, which outlives the wait, since a late answer may come long after.
+class PageWait {
+public:
+    enum Outcome { Waiting, Answered, Cancelled, GaveUp };
+
+    struct State {
+        QPointer<QEventLoop> loop;
+        bool answered = false;
+        bool succeeded = false;
+    };
+
+    explicit PageWait(QWidget *window)
+        : m_progress(QStringLiteral("正在等待网页准备好打印……"), QStringLiteral("取消"), 0, 0, window)
+        , m_state(std::make_shared<State>())
+    {
+        m_state->loop = &m_loop;
+        m_progress.setWindowTitle(QStringLiteral("Tendro"));
+        // Nothing else may be used meanwhile: closing the tab would take the page away.
+        m_progress.setWindowModality(Qt::ApplicationModal);
+        m_progress.setAutoClose(false);
+        m_progress.setAutoReset(false);
+        m_progress.setMinimumDuration(0);
+        QObject::connect(&m_progress, &QProgressDialog::canceled, &m_loop, [this] { end(Cancelled); });
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, &m_loop, [this] { end(GaveUp); });
+        m_deadline.start(printWaitLimitMs());
+    }
+
+    // What the page calls when it has answered.
+    std::function<void(bool)> answer()
+    {
+        m_state->answered = false;
+        return [state = m_state](bool ok) {
+            state->answered = true;
+            state->succeeded = ok;
+            if (state->loop)
+                state->loop->quit();
+        };
+    }
+
+    Outcome run()
+    {
+        if (m_outcome == Waiting && !m_state->answered) {
+            m_progress.show();
+            m_loop.exec();
+        }
+        if (m_outcome == Waiting)
+            return m_state->answered ? Answered : Cancelled;
+        return m_outcome;
+    }
+
+    bool succeeded() const { return m_state->succeeded; }
+
+private:
+    void end(Outcome outcome)
+    {
+        if (!m_state->answered)
+            m_outcome = outcome;
+        m_loop.quit();
+    }
+
+    QEventLoop m_loop;
+    QProgressDialog m_progress;
+    QTimer m_deadline;
+    std::shared_ptr<State> m_state;
+    Outcome m_outcome = Waiting;
+};
 
 // The page's own editing action behind a clipboard command.
 std::optional<QWebEnginePage::WebAction> editAction(int command)
@@ -309,6 +390,7 @@ public:
     bool crashed = false;
     QElapsedTimer lastUserInput;  // invalid until the first click or key press
     NewTabHook newTabHook;
+    bool rendererGone = false;  // the renderer died; nothing is shown until a new one runs
     QString localPage;      // the local file shown as content, read again by Refresh
 };
 
@@ -317,10 +399,12 @@ public:
 // file is read here and handed over as HTML, in the default encoding unless it names its own.
 bool TWebBrowser::Private::showLocalPage(const QString &path)
 {
-    QFile file(path);
-    if (file.size() > MaxInlinePageSize || !file.open(QIODevice::ReadOnly))
+    if (QFileInfo(path).size() > MaxInlinePageSize)
         return false;
-    const QByteArray bytes = file.readAll();
+    const FileStore::Contents file = FileStore::read(path);
+    if (!file.error.isEmpty())
+        return false;
+    const QByteArray &bytes = file.bytes;
     if (!QMimeDatabase().mimeTypeForFileNameAndData(path, bytes).inherits(QStringLiteral("text/html")))
         return false;
     QString mimeType = QStringLiteral("text/html");
@@ -358,6 +442,7 @@ TWebBrowser::TWebBrowser(QWidget *parent)
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
                 d->crashed = true;
+                d->rendererGone = true;
                 if (d->loading) {
                     d->loading = false;
                     emit loadingChanged(false);
@@ -366,6 +451,11 @@ TWebBrowser::TWebBrowser(QWidget *parent)
             });
 
     QWebEnginePage *p = d->page;
+    // A new renderer takes over once the page is loaded again.
+    connect(p, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
+        if (pid > 0)
+            d->rendererGone = false;
+    });
     // A login is cancelled without asking: the page shows the server's refusal. (The engine
     // hands over an authenticator that already carries the realm; only an empty one cancels,
     // anything else is sent as credentials, again and again.)
@@ -589,8 +679,9 @@ int TWebBrowser::QueryStatusWB(int command) const
     if (!edit && !isDocumentCommand(command))
         return 0;
     // Until a document shows, the page is the engine's empty start document: nothing of it
-    // is there to save, print or edit.
-    if (!Document())
+    // is there to save, print or edit. A page whose renderer died has nothing either, and
+    // the engine does not survive a print of it.
+    if (!Document() || d->rendererGone)
         return Supported;
     // A page prints on one device at a time, and the printer serves one page at a time.
     const bool printBusy = (command == Print || command == PrintPreview) && (printingNow || d->printing);
@@ -636,33 +727,48 @@ void TWebBrowser::Private::saveAs()
 }
 
 // Draws the page onto `printer` and returns when it is done: the print preview needs its
-// pages at once. User input waits meanwhile, so the browser cannot be closed under the job.
+// pages at once. Meanwhile a progress box keeps the window responsive and lets the user cancel.
 bool TWebBrowser::Private::printOn(QPrinter *printer)
 {
-    if (printing || printingNow || destroying)
+    if (printing || printingNow || destroying || rendererGone)
         return false;
-    printing = true;
     printingNow = true;
-    waitingForPrint = true;
     QPointer<TWebBrowser> alive(q);
-    auto succeeded = std::make_shared<bool>(false);
-    QEventLoop wait;
-    QObject::connect(q, &QWebEngineView::printFinished, &wait, [succeeded, &wait](bool ok) {
-        *succeeded = ok;
-        wait.quit();
-    });
-    QObject::connect(q, &QWebEngineView::renderProcessTerminated, &wait, &QEventLoop::quit);
-    QTimer::singleShot(PrintTimeoutMs, &wait, &QEventLoop::quit);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    q->print(printer);
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    QGuiApplication::restoreOverrideCursor();
+    QWidget *window = q->window();
+    PageWait wait(window);
+    // A page busy in its own script lays nothing out until the script ends, which may be
+    // never. A script of the program's own runs only once the page is free, so asking for one
+    // first leaves no print job with a page that will not answer.
+    auto free = wait.answer();
+    QMetaObject::Connection lost = QObject::connect(q, &QWebEngineView::renderProcessTerminated,
+                                                    [free](QWebEnginePage::RenderProcessTerminationStatus, int) { free(false); });
+    page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [free](const QVariant &) { free(true); });
+    PageWait::Outcome outcome = wait.run();
+    QObject::disconnect(lost);
+    bool succeeded = false;
+    if (outcome == PageWait::Answered && wait.succeeded() && alive && !destroying && !rendererGone) {
+        printing = true;
+        waitingForPrint = true;
+        auto answer = wait.answer();
+        QMetaObject::Connection finished = QObject::connect(q, &QWebEngineView::printFinished, [answer](bool ok) { answer(ok); });
+        QMetaObject::Connection died = QObject::connect(q, &QWebEngineView::renderProcessTerminated,
+                                                        [answer](QWebEnginePage::RenderProcessTerminationStatus, int) { answer(false); });
+        q->print(printer);
+        outcome = wait.run();
+        QObject::disconnect(finished);
+        QObject::disconnect(died);
+        succeeded = outcome == PageWait::Answered && wait.succeeded();
+    }
     // Without an answer the page never produced its pages, so nothing draws on the printer;
     // this page alone stays unable to print until its late answer comes.
     printingNow = false;
     if (alive)
         waitingForPrint = false;
-    return *succeeded;
+    if (outcome == PageWait::GaveUp) {
+        Messages::information(window, QStringLiteral("网页在 %1 秒内没有准备好打印（它可能正忙于运行自己的脚本），已放弃打印。")
+                                          .arg(printWaitLimitMs() / 1000));
+    }
+    return succeeded;
 }
 
 void TWebBrowser::Private::print()
@@ -722,6 +828,16 @@ QPrinter *TWebBrowser::sharedPrinter()
 TWebBrowser::SaveFileNameHook TWebBrowser::setSaveFileNameHook(SaveFileNameHook hook)
 {
     return std::exchange(saveFileNameHook(), std::move(hook));
+}
+
+int TWebBrowser::setPrintWaitLimit(int milliseconds)
+{
+    return std::exchange(printWaitLimitMs(), milliseconds);
+}
+
+bool TWebBrowser::isRendererGone() const
+{
+    return d->rendererGone;
 }
 
 TWebBrowser::DialogHook TWebBrowser::setDialogHook(DialogHook hook)

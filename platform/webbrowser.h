@@ -91,6 +91,11 @@ public:
     // Runs a modal dialog (print, print preview, page setup) and returns its result code.
     using DialogHook = std::function<int(QDialog *dialog)>;
     static SaveFileNameHook setSaveFileNameHook(SaveFileNameHook hook);
+    // How long a print waits for its page before it gives up; returns the previous limit.
+    static int setPrintWaitLimit(int milliseconds);
+
+    // True from the death of the page's renderer until a new one runs the page.
+    bool isRendererGone() const;
     static DialogHook setDialogHook(DialogHook hook);
 
 signals:

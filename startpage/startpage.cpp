@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
 
 void TfrmMain::CreateStartPagePanel()
 {
@@ -27,6 +28,10 @@ void TfrmMain::CreateStartPagePanel()
     WbAD->setDefaultTextEncoding(QStringLiteral("GBK"));
     // Like the result tabs, neither panel lets its page open dialogs of its own.
     WbAD->setSilent(true);
+    // The start page is a local file and needs no other: its script must not read the files
+    // beside it (the user's database among them), nor send anything anywhere on its own.
+    WbAD->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    WbAD->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     layout->addWidget(WbAD, 1);
     new StartPageHelp(WbAD, ExeDirectory() + QStringLiteral("pelk"),
                       [this](const QString &name) { runCommand([this, name] { ShowStartPageHelp(name); }); });
