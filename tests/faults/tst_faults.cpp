@@ -5,19 +5,29 @@
 #include "app/startup.h"
 #include "localserver.h"
 #include "platform/webbrowser.h"
+#include "records/datamodule.h"
+#include "records/recordsdialog.h"
 #include "search/selection.h"
 #include "uitest.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using TestSupport::MessageRecorder;
@@ -47,6 +57,64 @@ int writeForever(const QString &kind, const QString &path)
 }
 
 LocalServer *g_server = nullptr;
+
+// Searches `shops` for a product and returns the browsers of the tabs, once each shows its page.
+QList<TWebBrowser *> searchAndWait(const QList<int> &shops)
+{
+    SelectedShops = shops;
+    MusicMode = false;
+    frmMain->EdtShop->setText(QStringLiteral("x"));
+    frmMain->EdtGoods->setEditText(QStringLiteral("book"));
+    frmMain->SpeedButton2Click();
+    QTabWidget *tabs = frmMain->PageControl1;
+    QList<TWebBrowser *> browsers;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        browsers << frmMain->GetActiveWebBrowser();
+    }
+    for (TWebBrowser *browser : browsers) {
+        const int tab = tabs->indexOf(browser->parentWidget());
+        if (!QTest::qWaitFor([&] { return browser->Document() && tabs->tabToolTip(tab).isEmpty(); }, 30000))
+            return {};
+    }
+    tabs->setCurrentIndex(0);
+    return browsers;
+}
+
+// The actions follow the pages at idle moments, when the event loop is about to wait.
+void idleMoment()
+{
+    QEventLoop idle;
+    QTimer::singleShot(200, &idle, &QEventLoop::quit);
+    idle.exec();
+}
+
+// Kills a page's renderer the way a crash does and waits until its browser knows.
+bool killRenderer(TWebBrowser *browser)
+{
+    const qint64 pid = browser->page()->renderProcessPid();
+    if (pid <= 0)
+        return false;
+    QSignalSpy crashed(browser, &TWebBrowser::rendererCrashed);
+    ::kill(pid_t(pid), SIGKILL);
+    return crashed.wait(20000) || crashed.count() > 0;
+}
+
+// Holds an exclusive lock on the record database of `home` until standard input closes.
+int holdDatabaseLock(const QByteArray &home)
+{
+    qputenv("TENDRO_HOME", home);
+    TDM dm;
+    dm.OpenConnection();
+    dm.ExecStatement(QStringLiteral("Insert Into EShop (EShopName, EShopURL) Values ('锁住的店', 'http://locked.example/')"));
+    dm.ADOConnection1->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    std::fputs("locked\n", stdout);
+    std::fflush(stdout);
+    char buffer[64];
+    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -242,10 +310,189 @@ private slots:
         ReleaseProgramObjects();
         QCOMPARE(home.read(QStringLiteral("tq4m")), bytes);
     }
+    // A goods history that cannot be read at start-up is never replaced at close; the goods of
+    // this run that could not be kept are reported.
+    void unreadableHistoryIsKept_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("named pipe") << true;
+        QTest::newRow("no read permission") << false;
+    }
+
+    void unreadableHistoryIsKept()
+    {
+        QFETCH(bool, pipe);
+        if (!pipe && ::geteuid() == 0)
+            QSKIP("root reads any file");
+        TestHome home;
+        const QString path = home.path(QStringLiteral("tq4m.1"));
+        if (pipe) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            home.write(QStringLiteral("tq4m.1"), "kept\r\n");
+            QFile::setPermissions(path, QFile::WriteOwner);
+        }
+        MessageRecorder messages;
+        CreateProgramObjects();
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY(messages.shown.first().text.contains(QLatin1String("tq4m.1")));
+        frmMain->EdtGoods->addItem(QStringLiteral("new"));
+        frmMain->close();
+        QCOMPARE(messages.shown.size(), 2);
+        QVERIFY(messages.shown.last().text.contains(QLatin1String("tq4m.1")));
+        QVERIFY(frmMain->closeFailed());
+        ReleaseProgramObjects();
+        if (pipe) {
+            QVERIFY(QFileInfo(path).isFile() == false && QFileInfo(path).exists());
+        } else {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(home.read(QStringLiteral("tq4m.1")), QByteArray("kept\r\n"));
+        }
+    }
+
+    // A tab whose renderer died offers no page command, and the tab menu's items, which are
+    // never disabled, refuse too: nothing reaches the dead page, and saving says why.
+    void deadPageCommands()
+    {
+        TestHome home;
+        CreateProgramObjects();
+        frmMain->show();
+        const QList<TWebBrowser *> browsers = searchAndWait({0});
+        QCOMPARE(browsers.size(), 1);
+        idleMoment();
+        QVERIFY(frmMain->ActPrint->isEnabled());
+        QVERIFY(killRenderer(browsers[0]));
+        idleMoment();
+        for (QAction *action : {frmMain->ActSave, frmMain->ActPreview, frmMain->ActPrint, frmMain->ActPageSetup,
+                                frmMain->ActCopy, frmMain->ActSelectAll})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        int dialogs = 0;
+        const auto previousHook = TWebBrowser::setDialogHook([&dialogs](QDialog *) {
+            ++dialogs;
+            return int(QDialog::Accepted);
+        });
+        MessageRecorder messages;
+        frmMain->mnuPrint->trigger();
+        frmMain->ActPreviewExecute();
+        QCOMPARE(dialogs, 0);
+        frmMain->mnuSave->trigger();
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY2(messages.shown.first().text.contains(QStringLiteral("刷新")), qPrintable(messages.shown.first().text));
+        TWebBrowser::setDialogHook(previousHook);
+        ReleaseProgramObjects();
+    }
+
+    // Printing a page whose script never ends keeps the window responsive: a progress box
+    // offers to cancel, and the program gives up after its time limit and says so.
+    void busyPagePrint_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("given up") << false;
+    }
+
+    void busyPagePrint()
+    {
+        QFETCH(bool, cancel);
+        TestHome home;
+        CreateProgramObjects();
+        frmMain->show();
+        const QList<TWebBrowser *> browsers = searchAndWait({0});
+        QCOMPARE(browsers.size(), 1);
+        browsers[0]->page()->runJavaScript(QStringLiteral("setTimeout(function () { for (;;) {} }, 0)"));
+        QTest::qWait(500);
+        idleMoment();
+        QVERIFY(frmMain->ActPrint->isEnabled());
+        const auto previousHook = TWebBrowser::setDialogHook([](QDialog *) { return int(QDialog::Accepted); });
+        const int previousLimit = TWebBrowser::setPrintWaitLimit(cancel ? 60000 : 2000);
+        MessageRecorder messages;
+        bool progressSeen = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<QProgressDialog *>(widget);
+                if (!progress || !progress->isVisible() || progressSeen)
+                    continue;
+                progressSeen = true;
+                if (cancel) {
+                    QPushButton *button = progress->findChild<QPushButton *>();
+                    QVERIFY(button);
+                    QTest::mouseClick(button, Qt::LeftButton);
+                }
+            }
+        });
+        watch.start(100);
+        frmMain->ActPrint->trigger();
+        watch.stop();
+        QVERIFY(progressSeen);
+        if (cancel) {
+            QCOMPARE(messages.shown.size(), 0);
+        } else {
+            QCOMPARE(messages.shown.size(), 1);
+            QVERIFY2(messages.shown.first().text.contains(QStringLiteral("打印")), qPrintable(messages.shown.first().text));
+        }
+        TWebBrowser::setPrintWaitLimit(previousLimit);
+        TWebBrowser::setDialogHook(previousHook);
+        // The page's script would spin on for ever.
+        QVERIFY(killRenderer(browsers[0]));
+        ReleaseProgramObjects();
+    }
+
+    // A database locked by another program at start-up is reported, and opened when the
+    // records are next needed, once the lock is gone.
+    void lockedDatabaseIsOpenedLater()
+    {
+        TestHome home;
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock"), home.dir()});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT((holder.waitForReadyRead(100), holder.peek(16).startsWith("locked")), 20000);
+        MessageRecorder messages;
+        CreateProgramObjects();
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY2(messages.shown.first().text.contains(QLatin1String("locked")), qPrintable(messages.shown.first().text));
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(20000));
+        messages.shown.clear();
+        QStringList shops;
+        QTimer::singleShot(0, frmShopping, [&shops] {
+            for (int i = 0; i < frmShopping->CmbShopName->count(); ++i)
+                shops << frmShopping->CmbShopName->itemText(i);
+            frmShopping->reject();
+        });
+        frmMain->ActVorn->trigger();
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(shops, QStringList{QStringLiteral("锁住的店")});
+        ReleaseProgramObjects();
+    }
+
+    // The start page is a local file: its script reads no other local file.
+    void startPageReadsNoLocalFiles()
+    {
+        TestHome home;
+        home.write(QStringLiteral("secret.txt"), "secret words");
+        CreateProgramObjects();
+        frmMain->show();
+        QTRY_VERIFY_WITH_TIMEOUT(frmMain->WbAD->Document(), 20000);
+        QTest::qWait(1000);
+        const QString script = QStringLiteral(
+            "(function () { try { var x = new XMLHttpRequest(); x.open('GET', '%1', false); x.send();"
+            " return 'read: ' + x.responseText; } catch (e) { return 'refused: ' + e; } })()")
+                                   .arg(QUrl::fromLocalFile(home.path(QStringLiteral("secret.txt"))).toString());
+        QString result;
+        frmMain->WbAD->page()->runJavaScript(script, [&result](const QVariant &value) { result = value.toString(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), 10000);
+        QVERIFY2(!result.contains(QLatin1String("secret words")), qPrintable(result));
+        ReleaseProgramObjects();
+    }
 };
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--hold-lock") == 0) {
+        QCoreApplication app(argc, argv);
+        return holdDatabaseLock(argv[2]);
+    }
     if (argc == 4 && qstrcmp(argv[1], "--write-forever") == 0) {
         QCoreApplication app(argc, argv);
         return writeForever(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
