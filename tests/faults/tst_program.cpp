@@ -2,6 +2,7 @@
 // command lines, a second start on the same home, pipes in place of its files, signals.
 #include "app/singleinstance.h"
 #include "platform/codepage.h"
+#include "records/datamodule.h"
 #include "search/catalogue.h"
 #include "uitest.h"
 
@@ -120,6 +121,15 @@ private slots:
         put(QStringLiteral("tq4m.1"), history);
         put(QStringLiteral("tq4m.ini"), settings);
         put(QStringLiteral("pelk"), startPage);
+        {
+            // A record database from an earlier run: opening it writes nothing.
+            const QByteArray previousHome = qgetenv("TENDRO_HOME");
+            qputenv("TENDRO_HOME", QFile::encodeName(dir));
+            TDM records;
+            records.OpenConnection();
+            records.CloseConnection();
+            qputenv("TENDRO_HOME", previousHome);
+        }
         // A file where the browser's storage would go: the browsers keep nothing on disk.
         put(QStringLiteral("webdata"), "");
         if (tmpfs) {
