@@ -42,6 +42,8 @@ public:
     void ShowHint(const QString &hint);
     // True when a write of the close sequence failed (and was reported).
     bool closeFailed() const { return m_closeFailed; }
+    // True once the close sequence has run.
+    bool isClosed() const { return m_closed; }
 
     // --- chrome (app/chrome.cpp)
     void f11Click();

@@ -112,6 +112,10 @@ void SingleInstance::accept()
                 socket->abort();
                 return;
             }
+            if (m_accepting && !m_accepting()) {
+                socket->abort();
+                return;
+            }
             socket->write("1");
             socket->flush();
             socket->disconnectFromServer();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QLocalServer;
 
 // One running program per home directory, as browsers keep one per profile: two would each
@@ -23,6 +25,10 @@ public:
 
     QString serverName() const { return m_name; }
 
+    // Asked before a later start's command line is taken: a program on its way out refuses,
+    // and the later start then runs by itself.
+    void setAccepting(std::function<bool()> accepting) { m_accepting = std::move(accepting); }
+
 signals:
     // A later start's command line, the program name first.
     void argumentsReceived(const QStringList &arguments);
@@ -33,4 +39,5 @@ private:
 
     QString m_name;
     QLocalServer *m_server = nullptr;
+    std::function<bool()> m_accepting;
 };

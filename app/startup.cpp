@@ -109,7 +109,12 @@ void RunCommandLineSearch(const CommandLineSearch &search)
 // window comes to the front.
 void RunHandedOverCommandLine(const QStringList &arguments)
 {
-    if (!frmMain || frmMain->isHidden())
+    // Still starting up (a message box may be waiting): the window comes first.
+    if (!frmMain) {
+        QTimer::singleShot(100, QCoreApplication::instance(), [arguments] { RunHandedOverCommandLine(arguments); });
+        return;
+    }
+    if (frmMain->isClosed())
         return;
     if (frmMain->isMinimized())
         frmMain->showNormal();
@@ -161,6 +166,7 @@ int RunTendro(int argc, char **argv)
     SingleInstance instance(ExeDirectory());
     if (!instance.claim(arguments))
         return 0;
+    instance.setAccepting([] { return !g_terminating && !(frmMain && frmMain->isClosed()); });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &app, &RunHandedOverCommandLine);
 
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Sans Serif"));
