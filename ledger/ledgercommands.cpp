@@ -10,6 +10,7 @@
 #include "ledger/purchasebook.h"
 #include "ledger/purchasecsv.h"
 #include "platform/errors.h"
+#include "platform/filestore.h"
 #include "platform/messages.h"
 #include "records/datamodule.h"
 #include "records/recordsdialog.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QToolButton>
@@ -45,10 +45,9 @@ QString defaultChooser(QWidget *parent, bool save, const QString &caption, const
 // Writes the whole file or nothing: flushed and synced before it replaces an older one.
 void writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
-        || ::fsync(file.handle()) != 0 || !file.commit())
-        throw TendroError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
+    const QString reason = FileStore::replace(path, bytes);
+    if (!reason.isEmpty())
+        throw TendroError(QStringLiteral("无法写入文件 %1：%2").arg(path, reason));
 }
 
 QString databasePath()
