@@ -2,10 +2,10 @@
 
 #include "app/benchlog.h"
 #include "app/commandline.h"
-#include "app/singleinstance.h"
 #include "app/mainwindow.h"
 #include "app/qttranslations.h"
 #include "app/rendererlimit.h"
+#include "app/singleinstance.h"
 #include "platform/errors.h"
 #include "platform/messagebox.h"
 #include "platform/messages.h"
