@@ -64,6 +64,7 @@ TDbConnection::TDbConnection(QObject *parent)
 
 TDbConnection::~TDbConnection()
 {
+    discardBackgroundOpen();
     close();
 }
 
@@ -71,30 +72,69 @@ void TDbConnection::open()
 {
     if (m_db)
         return;
+    Opened opened;
+    if (m_backgroundOpen.valid()) {
+        opened = m_backgroundOpen.get();
+        if (opened.connectionString != m_connectionString || opened.schema != m_schema) {
+            if (opened.db)
+                sqlite3_close(opened.db);
+            opened = openFile(m_connectionString, m_schema);
+        }
+    } else {
+        opened = openFile(m_connectionString, m_schema);
+    }
+    if (!opened.db) {
+        m_openError = opened.error;
+        throw TendroError(opened.error);
+    }
+    m_db = opened.db;
+    m_openError.clear();
+    emit connectedChanged(true);
+}
+
+void TDbConnection::openInBackground()
+{
+    if (m_db || m_backgroundOpen.valid())
+        return;
+    m_backgroundOpen = std::async(std::launch::async, &TDbConnection::openFile, m_connectionString, m_schema);
+}
+
+void TDbConnection::discardBackgroundOpen()
+{
+    if (!m_backgroundOpen.valid())
+        return;
+    const Opened opened = m_backgroundOpen.get();
+    if (opened.db)
+        sqlite3_close(opened.db);
+}
+
+TDbConnection::Opened TDbConnection::openFile(const QString &connectionString, const QStringList &schema)
+{
+    Opened opened;
+    opened.connectionString = connectionString;
+    opened.schema = schema;
     try {
-        const ConnectionString target = ConnectionString::parse(m_connectionString);
+        const ConnectionString target = ConnectionString::parse(connectionString);
         if (!QFileInfo::exists(target.dataSource) && !QFileInfo(target.dataSource).isSymLink())
-            createDatabase(target.dataSource, target.password);
+            createDatabase(target.dataSource, target.password, schema);
         sqlite3 *db = openKeyed(target.dataSource, target.password);
         try {
             // The default rollback journal with a full sync at each commit: a post that has
             // returned survives a crash of the process or of the machine.
             Sqlite::execute(db, QStringLiteral("PRAGMA synchronous=FULL"));
-            layOutIfEmpty(db);
+            layOutIfEmpty(db, schema);
         } catch (...) {
             sqlite3_close(db);
             throw;
         }
-        m_db = db;
+        opened.db = db;
     } catch (const TendroError &error) {
-        m_openError = error.text();
-        throw;
+        opened.error = error.text();
     }
-    m_openError.clear();
-    emit connectedChanged(true);
+    return opened;
 }
 
-void TDbConnection::createDatabase(const QString &path, const QString &password)
+void TDbConnection::createDatabase(const QString &path, const QString &password, const QStringList &schema)
 {
     QTemporaryFile file(path + QStringLiteral(".new-XXXXXX"));
     file.setAutoRemove(false);
@@ -105,7 +145,7 @@ void TDbConnection::createDatabase(const QString &path, const QString &password)
     try {
         sqlite3 *db = openKeyed(temporary, password);
         try {
-            layOutIfEmpty(db);
+            layOutIfEmpty(db, schema);
         } catch (...) {
             sqlite3_close(db);
             throw;
@@ -122,9 +162,9 @@ void TDbConnection::createDatabase(const QString &path, const QString &password)
     QFile::remove(temporary);
 }
 
-void TDbConnection::layOutIfEmpty(sqlite3 *db)
+void TDbConnection::layOutIfEmpty(sqlite3 *db, const QStringList &schema)
 {
-    if (m_schema.isEmpty())
+    if (schema.isEmpty())
         return;
     Sqlite::Statement count(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     count.step();
@@ -132,7 +172,7 @@ void TDbConnection::layOutIfEmpty(sqlite3 *db)
         return;
     Sqlite::execute(db, QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        for (const QString &statement : m_schema)
+        for (const QString &statement : schema)
             Sqlite::execute(db, statement);
         Sqlite::execute(db, QStringLiteral("COMMIT"));
     } catch (...) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
+
 struct sqlite3;
 
 // A table or query opened through a connection: told when the connection closes.
@@ -43,6 +45,11 @@ public:
     // fault; the text is kept in openError(). A file that exists is never rewritten for a
     // failed open.
     void open();
+    // Starts the work of open() on a worker thread and returns at once. The next open() with
+    // the same connection string and schema takes that result (a handle, or the same error at
+    // the same moment) instead of opening again. The key derivation of an encrypted file is
+    // slow by design; this lets it run while the windows are being built.
+    void openInBackground();
     // Closes every table and query opened through the connection first; their pending edits
     // are dropped.
     void close();
@@ -67,12 +74,21 @@ signals:
     void connectedChanged(bool connected);
 
 private:
-    void createDatabase(const QString &path, const QString &password);
-    void layOutIfEmpty(sqlite3 *db);
+    struct Opened {
+        QString connectionString;
+        QStringList schema;
+        sqlite3 *db = nullptr;
+        QString error;
+    };
+    static Opened openFile(const QString &connectionString, const QStringList &schema);
+    static void createDatabase(const QString &path, const QString &password, const QStringList &schema);
+    static void layOutIfEmpty(sqlite3 *db, const QStringList &schema);
+    void discardBackgroundOpen();
 
     QString m_connectionString;
     QStringList m_schema;
     QString m_openError;
     sqlite3 *m_db = nullptr;
+    std::future<Opened> m_backgroundOpen;
     QList<TDbConnectionClient *> m_clients;
 };
