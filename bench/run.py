@@ -538,6 +538,27 @@ class Bench:
         return result
 
 
+    def ledger(self):
+        """The purchase records with 20,000 purchases: bench_ledger prints a Markdown table of
+        its steps; the medians of the three steps with a goal are taken from it."""
+        exe = self.build / "bench" / "bench_ledger"
+        if not exe.exists():
+            return None
+        wait_for_quiet(self.meter, self.args.quiet_wait)
+        env = dict(self.base_env())
+        text = subprocess.run([str(exe)], capture_output=True, text=True, check=True, env=env,
+                              timeout=600).stdout
+        medians = {}
+        for line in text.splitlines():
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if len(cells) == 3 and cells[1].endswith(" ms"):
+                medians[cells[0]] = float(cells[1][:-3])
+        starts = {"open": "Opening 我的网购", "switch": "Switching", "statistics": "Statistics page"}
+        found = {step: next((v for k, v in medians.items() if k.startswith(prefix)), None)
+                 for step, prefix in starts.items()}
+        return {"text": text, "goals": found}
+
+
 # ----------------------------------------------------------------------------------------
 # Figures and the table
 
@@ -641,6 +662,13 @@ def render(bench, report):
         for name, ns in a.items():
             L.append(f"| {names.get(name, name)} | {ns / 1000:.2f} µs |")
         L.append("")
+    ledger = report.get("ledger")
+    if ledger:
+        L.append("我的网购 with a generated database (`bench/ledger/bench_ledger`), each step with the drawing "
+                 "it asks for:")
+        L.append("")
+        L.append(ledger["text"].strip())
+        L.append("")
     goals = report.get("goals")
     if goals:
         L.append("Goals:")
@@ -651,34 +679,59 @@ def render(bench, report):
     return "\n".join(L)
 
 
+# The renderer-process limit the program gives the engine (app/rendererlimit.cpp): the fair
+# reference for loading is the floor with the same process model.
+PROGRAM_RENDERER_LIMIT = 4
+FLOOR_SAME_LIMIT = f"Floor, --renderer-process-limit={PROGRAM_RENDERER_LIMIT}"
+
+
+def goal(text, value, ok):
+    """One line of the goal list: what is asked, what was measured, met or missed."""
+    if value is None:
+        return f"{text}: not measured"
+    return f"{text}: {value} — " + ("met" if ok else "missed")
+
+
 def goals(report):
     out = []
     s = report.get("startup")
     if s and s["ratio_painted"]:
         r = s["ratio_painted"]
-        out.append(f"start-up to the window painted at most 1.1 × the floor: {r:.2f} × — "
-                   + ("met" if r <= 1.1 else f"missed by {(r - 1.1) / 1.1 * 100:.0f} %"))
+        out.append(goal("start-up to the window painted ≤ 1.10 × the floor program",
+                        f"{r:.2f} × ({fmt(s['tendro'][0])} ms against {fmt(s['floor'][0])} ms)", r <= 1.10))
     rows = {(label, n): v for label, n, v in report.get("search", [])}
     t = rows.get(("Tendro", 38))
     if t:
         launch = t["launch"]
-        out.append(f"the search press with 38 shops returns in under 100 ms: {fmt(launch, 1)} ms — "
-                   + ("met" if launch is not None and launch < 100 else "missed"))
-        f = rows.get(("Floor, one view per tab, defaults", 38))
+        out.append(goal("the search press, 38 shops, on the user-interface thread ≤ 50 ms",
+                        None if launch is None else f"{launch:.1f} ms", launch is not None and launch <= 50))
+        f = rows.get((FLOOR_SAME_LIMIT, 38))
         if f and t["loaded"] and f["loaded"]:
-            out.append(f"all 38 pages loaded no later than the floor program: {t['loaded'] / 1000:.2f} s against "
-                       f"{f['loaded'] / 1000:.2f} s — " + ("met" if t["loaded"] <= f["loaded"] else
-                                                          f"missed by {(t['loaded'] - f['loaded']) / 1000:.2f} s"))
+            r = t["loaded"] / f["loaded"]
+            out.append(goal(f"all 38 pages loaded ≤ 1.05 × the floor program with the same renderer limit "
+                            f"({PROGRAM_RENDERER_LIMIT})",
+                            f"{r:.2f} × ({t['loaded'] / 1000:.2f} s against {f['loaded'] / 1000:.2f} s)", r <= 1.05))
+        stall = t["stall"]
+        out.append(goal("longest stall of the user-interface thread while 38 pages load ≤ 50 ms",
+                        None if stall is None else f"{stall:.0f} ms", stall is not None and stall <= 50))
         c = rows.get(("Chromium", 38))
-        if c and t["loaded"] and c["loaded"]:
-            out.append(f"and well ahead of Chromium: {t['loaded'] / 1000:.2f} s against {c['loaded'] / 1000:.2f} s — "
-                       + ("met" if t["loaded"] < 0.9 * c["loaded"] else "missed"))
         if t["pss"]:
-            text = f"summed PSS with 38 loaded tabs at most 900 MiB: {t['pss']:.0f} MiB"
-            if c and c["pss"]:
-                text += f" ({t['pss'] / c['pss']:.2f} of Chromium's {c['pss']:.0f} MiB, goal under 0.7)"
-            ok = t["pss"] <= 900 and (not c or not c["pss"] or t["pss"] < 0.7 * c["pss"])
-            out.append(text + " — " + ("met" if ok else "missed"))
+            ratio = t["pss"] / c["pss"] if c and c["pss"] else None
+            value = f"{t['pss']:.0f} MiB" + (f", {ratio:.2f} × Chromium's {c['pss']:.0f} MiB" if ratio else "")
+            out.append(goal("memory (PSS) with 38 loaded tabs ≤ 600 MiB and ≤ 0.6 × Chromium", value,
+                            t["pss"] <= 600 and (ratio is None or ratio <= 0.6)))
+    on, off = rows.get(("Tendro, price overview on", 38)), rows.get(("Tendro, price overview off", 38))
+    if on and off and on["loaded"] and off["loaded"] and on["pss"] and off["pss"]:
+        r_load, r_mem = on["loaded"] / off["loaded"], on["pss"] / off["pss"]
+        out.append(goal("38 tabs with the price overview on: loading ≤ 1.05 × and memory ≤ 1.05 × with it off",
+                        f"{r_load:.2f} × and {r_mem:.2f} ×", r_load <= 1.05 and r_mem <= 1.05))
+    ledger = report.get("ledger")
+    if ledger:
+        for step, label in (("open", "opening 我的网购"), ("switch", "switching shop"),
+                            ("statistics", "the statistics page")):
+            ms = ledger["goals"].get(step)
+            out.append(goal(f"我的网购 with 20,000 purchases over 200 shops: {label} ≤ 300 ms",
+                            None if ms is None else f"{ms:.1f} ms", ms is not None and ms <= 300))
     return out
 
 
@@ -717,8 +770,8 @@ def main():
     parser.add_argument("--platform", choices=("auto", "xcb", "offscreen"), default="auto")
     parser.add_argument("--startup-runs", type=int, default=7)
     parser.add_argument("--search-runs", type=int, default=3)
-    parser.add_argument("--only", default="startup,search,addresses",
-                        help="comma-separated parts: startup, search, addresses, sweep, overview")
+    parser.add_argument("--only", default="startup,search,addresses,ledger,overview",
+                        help="comma-separated parts: startup, search, addresses, ledger, overview, sweep")
     parser.add_argument("--sweep-limits", default="2,3,4,6,8,0",
                         help="renderer-process limits for the sweep part (0: the engine's default)")
     parser.add_argument("--quiet-wait", type=float, default=QUIET_WAIT_S,
@@ -758,7 +811,7 @@ def main():
             rows.append(("Tendro", 38, summarize(bench.search_row("tendro", 38))))
         if parts & {"search", "floor38"}:
             rows.append(("Floor, one view per tab, defaults", 38, summarize(bench.search_row("floor", 38))))
-            rows.append(("Floor, --renderer-process-limit=4", 38, summarize(bench.search_row("floor", 38, 4))))
+            rows.append((FLOOR_SAME_LIMIT, 38, summarize(bench.search_row("floor", 38, PROGRAM_RENDERER_LIMIT))))
         if parts & {"search", "chromium38"} and bench.chromium:
             rows.append(("Chromium", 38, summarize(bench.search_row("chromium", 38))))
         if rows:
@@ -779,6 +832,9 @@ def main():
         if "addresses" in parts:
             log("address builder")
             report["addresses"] = bench.addresses()
+        if "ledger" in parts:
+            log("purchase records at scale")
+            report["ledger"] = bench.ledger()
         report["goals"] = goals(report)
         text = render(bench, report)
     finally:
