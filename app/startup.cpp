@@ -6,6 +6,8 @@
 #include "app/qttranslations.h"
 #include "app/rendererlimit.h"
 #include "app/singleinstance.h"
+#include "ledger/ledgersettings.h"
+#include "platform/db/dbconnection.h"
 #include "platform/errors.h"
 #include "platform/messagebox.h"
 #include "platform/messages.h"
@@ -178,7 +180,7 @@ int RunTendro(int argc, char **argv)
             frmMain->close();
     });
 
-    CreateProgramObjects(&shops);
+    CreateProgramObjects(&shops, RecordStoreOpening::Ahead);
     CenterOnPrimaryScreen(frmMain);
     BenchLog::watchStartup(frmMain);
     int result = 0;
@@ -198,9 +200,13 @@ int RunTendro(int argc, char **argv)
     return result;
 }
 
-void CreateProgramObjects(ShopDirectory *shops)
+void CreateProgramObjects(ShopDirectory *shops, RecordStoreOpening opening)
 {
     DM = new TDM;
+    // A password of the user's own is asked for when the records are first needed, so there is
+    // nothing to open ahead then.
+    if (opening == RecordStoreOpening::Ahead && !LedgerSettings::inHome().ownPassword())
+        DM->ADOConnection1->openInBackground();
     frmMain = new TfrmMain(nullptr, shops);
     // The shop dialog builds its tree from the catalogue the main window has filled.
     frmShop = new TfrmShop(frmMain->Shops, frmMain);

@@ -97,6 +97,7 @@ private slots:
     void detailRefusalStopsMaster();
     void query();
     void closingConnectionDropsPendingEdits();
+    void openAheadGivesWhatOpenGives();
 };
 
 void TestDbEngine::connectionString_data()
@@ -547,6 +548,60 @@ void TestDbEngine::closingConnectionDropsPendingEdits()
     } catch (const TendroError &e) {
         QCOMPARE(e.text(), u"The database connection is not open"_qs);
     }
+}
+
+// Opening on a worker thread ahead of time changes when the work is done, never its outcome:
+// the new file is laid out, a wrong key is refused at open() with the engine's own text, and a
+// connection string changed in between is the one opened.
+void TestDbEngine::openAheadGivesWhatOpenGives()
+{
+    QTemporaryDir dir;
+    const auto text = [&dir](const QString &file, const QString &password) {
+        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/%2;"
+                              "Jet OLEDB:Database Password=%3").arg(dir.path(), file, password);
+    };
+
+    TDbConnection fresh;
+    fresh.setConnectionString(text(u"t"_qs, u"pw"_qs));
+    fresh.setSchema(kSchema);
+    fresh.openInBackground();
+    QSignalSpy connected(&fresh, &TDbConnection::connectedChanged);
+    fresh.open();
+    QCOMPARE(connected.count(), 1);
+    fresh.execute(u"INSERT INTO Master (Name) VALUES ('a')"_qs);
+    fresh.close();
+
+    TDbConnection wrongKey;
+    wrongKey.setConnectionString(text(u"t"_qs, u"other"_qs));
+    wrongKey.openInBackground();
+    QVERIFY(!wrongKey.connected());
+    QVERIFY(wrongKey.openError().isEmpty());
+    try {
+        wrongKey.open();
+        QFAIL("opened with a wrong key");
+    } catch (const TendroError &e) {
+        QCOMPARE(e.text(), u"file is encrypted or is not a database"_qs);
+    }
+    QCOMPARE(wrongKey.openError(), u"file is encrypted or is not a database"_qs);
+    // The next open tries again rather than keeping the old answer.
+    wrongKey.setConnectionString(text(u"t"_qs, u"pw"_qs));
+    wrongKey.open();
+    QVERIFY(wrongKey.openError().isEmpty());
+
+    TDbConnection changed;
+    changed.setConnectionString(text(u"t"_qs, u"other"_qs));
+    changed.openInBackground();
+    changed.setConnectionString(text(u"t"_qs, u"pw"_qs));
+    changed.open();
+    TDbQuery query(&changed);
+    query.setSql(u"select Name from Master"_qs);
+    query.open();
+    QCOMPARE(query.field(0)->value().toString(), u"a"_qs);
+
+    // Never taken: the worker's handle is closed with the connection.
+    TDbConnection unused;
+    unused.setConnectionString(text(u"t"_qs, u"pw"_qs));
+    unused.openInBackground();
 }
 
 QTEST_GUILESS_MAIN(TestDbEngine)
