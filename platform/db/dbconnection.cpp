@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +26,10 @@ sqlite3 *openKeyed(const QString &path, const QString &password)
 {
     sqlite3 *db = nullptr;
     const QByteArray file = QFile::encodeName(path);
+    // The engine would wait for ever on a named pipe for bytes that never come.
+    struct stat status {};
+    if (::stat(file.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw TendroError(QStringLiteral("%1 不是普通文件").arg(path));
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);

@@ -9,11 +9,15 @@
 #include "platform/db/sqltext.h"
 #include "platform/errors.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,6 +102,7 @@ private slots:
     void query();
     void closingConnectionDropsPendingEdits();
     void openAheadGivesWhatOpenGives();
+    void nonRegularFileRefused();
 };
 
 void TestDbEngine::connectionString_data()
@@ -602,6 +607,27 @@ void TestDbEngine::openAheadGivesWhatOpenGives()
     TDbConnection unused;
     unused.setConnectionString(text(u"t"_qs, u"pw"_qs));
     unused.openInBackground();
+}
+
+// A named pipe or a directory where the database belongs is refused at once, never waited on.
+void TestDbEngine::nonRegularFileRefused()
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(u"pipe"_qs);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(QDir(dir.path()).mkdir(u"folder"_qs));
+    for (const QString &path : {pipe, dir.filePath(u"folder"_qs)}) {
+        TDbConnection connection;
+        connection.setConnectionString(
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Jet OLEDB:Database Password=pw").arg(path));
+        connection.openInBackground();
+        try {
+            connection.open();
+            QFAIL("opened something that is not a file");
+        } catch (const TendroError &e) {
+            QCOMPARE(e.text(), path + u" 不是普通文件"_qs);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDbEngine)
