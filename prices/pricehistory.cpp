@@ -20,6 +20,15 @@ constexpr double UnixEpochJulianDay = 2440587.5;
 PriceHistory::PriceHistory(TDbConnection *connection)
     : m_connection(connection)
 {
+    // A restored backup or another file opened under the same connection may lack the table.
+    if (connection)
+        m_reopened = QObject::connect(connection, &TDbConnection::connectedChanged,
+                                      [this] { m_tableChecked = false; });
+}
+
+PriceHistory::~PriceHistory()
+{
+    QObject::disconnect(m_reopened);
 }
 
 double PriceHistory::julianDay(const QDateTime &time)

@@ -2,6 +2,7 @@
 
 #include "prices/offer.h"
 
+#include <QObject>
 #include <QPointer>
 
 class TDbConnection;
@@ -12,6 +13,9 @@ class TDbConnection;
 class PriceHistory {
 public:
     explicit PriceHistory(TDbConnection *connection);
+    ~PriceHistory();
+    PriceHistory(const PriceHistory &) = delete;
+    PriceHistory &operator=(const PriceHistory &) = delete;
 
     // True when the database is open and writable, after creating the table if needed. Throws
     // TendroError with the engine's text when the table cannot be made.
@@ -31,4 +35,5 @@ public:
 private:
     QPointer<TDbConnection> m_connection;
     bool m_tableChecked = false;
+    QMetaObject::Connection m_reopened;
 };

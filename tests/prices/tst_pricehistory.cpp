@@ -136,6 +136,24 @@ private slots:
         QVERIFY(!history.recall(offer(QStringLiteral("甲"), QStringLiteral("t"), 3, l, Day3), Day3.addDays(1)));
     }
 
+    // A restored backup from before the price history replaces the file under the same
+    // connection: the table is made again there rather than assumed.
+    void tableMadeAgainInAReplacedFile()
+    {
+        TDM store;
+        store.OpenConnection();
+        PriceHistory history(store.ADOConnection1);
+        history.record({offer(QStringLiteral("甲"), QStringLiteral("t"), 1, QStringLiteral("http://a.test/1"), Day1)});
+        store.CloseConnection();
+        QVERIFY(QFile::remove(m_home.filePath(QStringLiteral("tq4m"))));
+        store.OpenConnection();
+
+        history.record({offer(QStringLiteral("甲"), QStringLiteral("t"), 2, QStringLiteral("http://a.test/1"), Day2)});
+        const auto recalled = history.recall(offer(QStringLiteral("甲"), QStringLiteral("t"), 3, QStringLiteral("http://a.test/1"), Day3), Day3);
+        QVERIFY(recalled);
+        QCOMPARE(recalled->lowest, 2.0);
+    }
+
     void closedDatabaseKeepsNothingAndSaysSo()
     {
         TDM store; // never opened
