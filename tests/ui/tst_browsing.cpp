@@ -272,8 +272,10 @@ private slots:
         else
             ::key(key, Qt::KeyboardModifiers(modifiers));
         QVERIFY(finished.wait(LoadTimeout));
-        QCOMPARE(browser->url().path(), path);
-        QCOMPARE(requestsFor("/next"), requestsForNext);
+        // The second page's own loadFinished may come after its title, so the spy above can
+        // have caught that one: wait for what the command does rather than for a signal.
+        QTRY_COMPARE_WITH_TIMEOUT(browser->url().path(), path, LoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsFor("/next"), requestsForNext, LoadTimeout);
         // The tab keeps the shop's name whatever page it shows.
         QCOMPARE(captions(), QStringList{QStringLiteral("淘宝")});
 
