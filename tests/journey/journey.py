@@ -10,6 +10,7 @@ of journeytool (also the browser's proxy); nothing reaches the internet.
 Usage: journey.py PROGRAM JOURNEYTOOL   (exit 77: a needed tool is missing, the test is skipped)
 """
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -41,17 +42,29 @@ class Desktop:
 
     def __init__(self, scratch):
         self.processes = []
-        self.display = None
-        for number in range(120, 200):
-            if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
-                self.display = ":%d" % number
-                break
-        if not self.display:
-            raise JourneyFailed("no free display number")
+        # Xvfb picks a free display itself and writes its number once it accepts connections:
+        # choosing a number by the files in /tmp races with other servers starting meanwhile,
+        # and its socket may exist before it answers.
+        ready, written = os.pipe()
+        log = open(os.path.join(scratch, "xvfb.log"), "wb")
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(written), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            stdout=log, stderr=subprocess.STDOUT, pass_fds=(written,), start_new_session=True))
+        os.close(written)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline:
+                raise JourneyFailed("the X server did not start")
+            if select.select([ready], [], [], 0.5)[0]:
+                chunk = os.read(ready, 16)
+                if not chunk:  # the server ended before it was ready
+                    raise JourneyFailed("the X server did not start")
+                number += chunk
+        os.close(ready)
+        self.display = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
-        self.start(["Xvfb", self.display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"], scratch, "xvfb")
-        wait_for("the X server", lambda: os.path.exists("/tmp/.X11-unix/X" + self.display[1:]))
         self.start(["openbox", "--sm-disable"], scratch, "openbox")
         wait_for("the window manager", lambda: subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True, text=True
