@@ -1,9 +1,9 @@
 #include "browse/zoommemory.h"
 
 #include "platform/errors.h"
+#include "platform/filestore.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -90,8 +90,8 @@ void ZoomMemory::save() const
     shops.sort();
     for (const QString &shop : std::as_const(shops))
         bytes += QByteArray::number(m_factors.value(shop), 'g', 4) + '\t' + shop.toUtf8() + '\n';
-    QSaveFile file(m_path);
-    // The write is checked before the file replaces the old one: a full disk keeps the old.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        throw TendroError(QStringLiteral("无法保存缩放比例到“%1”：%2").arg(m_path, file.errorString()));
+    // A full disk keeps the old file.
+    const QString error = FileStore::replace(m_path, bytes);
+    if (!error.isEmpty())
+        throw TendroError(QStringLiteral("无法保存缩放比例到“%1”：%2").arg(m_path, error));
 }

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "platform/errors.h"
+#include "platform/filestore.h"
 #include "platform/messages.h"
 #include "platform/webbrowser.h"
 #include "prices/offermodel.h"
@@ -14,13 +15,10 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace {
 
@@ -31,23 +29,6 @@ constexpr int FlushDelayMs = 1500;
 QString offerKey(const Offer &offer)
 {
     return offer.link + QLatin1Char('\n') + offer.title + QLatin1Char('\n') + PriceText::format(offer.price);
-}
-
-// Writes `bytes` to `path` and makes sure they reached the disk before the old file is replaced.
-bool writeFileChecked(const QString &path, const QByteArray &bytes, QString &error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
-        || ::fsync(file.handle()) != 0) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -295,8 +276,8 @@ void PriceOverview::SaveTableAsCsv()
         return;
     // With a byte order mark, spreadsheet programs read the Chinese text as UTF-8.
     const QByteArray bytes = "\xEF\xBB\xBF" + OfferTable::toText(m_shown, true).toUtf8();
-    QString error;
-    if (!writeFileChecked(path, bytes, error))
+    const QString error = FileStore::replace(path, bytes);
+    if (!error.isEmpty())
         Messages::information(m_window, QStringLiteral("无法保存文件“%1”：%2").arg(path, error));
 }
 
