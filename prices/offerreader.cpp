@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWebEngineScript>
 
+#include <utility>
+
 static void initPriceResources()
 {
     Q_INIT_RESOURCE(prices);
@@ -40,11 +42,21 @@ OfferReader::OfferReader(TWebBrowser *browser, const QString &shop, int tabTag, 
     , m_clock(std::move(clock))
     , m_watch(new QTimer(this))
 {
-    connect(browser, &QWebEngineView::loadStarted, this, [this] { m_loaded = false; });
+    connect(browser, &QWebEngineView::loadStarted, this, [this] {
+        m_loaded = false;
+        if (!std::exchange(m_loading, true))
+            emit loadingChanged(true);
+    });
     connect(browser, &QWebEngineView::loadFinished, this, [this](bool ok) {
         m_loaded = ok;
-        if (ok)
-            read();
+        const bool wasLoading = std::exchange(m_loading, false);
+        if (ok) {
+            if (m_readsOnLoad)
+                read();
+            emit pageLoaded();
+        }
+        if (wasLoading)
+            emit loadingChanged(false);
     });
     m_watch->setInterval(WatchIntervalMs);
     connect(m_watch, &QTimer::timeout, this, &OfferReader::checkForChanges);
@@ -73,10 +85,13 @@ void OfferReader::read()
         return;
     QPointer<OfferReader> self(this);
     m_browser->page()->runJavaScript(scriptFor(m_selectors), worldId(), [self](const QVariant &result) {
-        if (!self || result.typeId() != QMetaType::QString)
+        if (!self)
             return;
-        const QDateTime seen = self->m_clock ? self->m_clock() : QDateTime::currentDateTime();
-        emit self->offersRead(OfferScript::parseResult(result.toString(), self->m_shop, self->m_tabTag, seen));
+        if (result.typeId() == QMetaType::QString) {
+            const QDateTime seen = self->m_clock ? self->m_clock() : QDateTime::currentDateTime();
+            emit self->offersRead(OfferScript::parseResult(result.toString(), self->m_shop, self->m_tabTag, seen));
+        }
+        emit self->readingEnded();
     });
 }
 

@@ -34,8 +34,13 @@ public:
     const QString &shop() const { return m_shop; }
     void setSelectors(const OfferSelectors &selectors) { m_selectors = selectors; }
 
-    // Reads the page now; offersRead() follows when the page has answered.
+    // Reads the page now; offersRead() follows when the page has answered, readingEnded()
+    // in any case.
     void read();
+    // By default a page is read as soon as it has loaded. Off, the reader only says
+    // pageLoaded() and leaves the moment to whoever calls read().
+    void setReadsOnLoad(bool on) { m_readsOnLoad = on; }
+    bool isLoading() const { return m_loading; }
     // Scrolls to the offer at `pageIndex` of the last reading and marks it.
     void highlight(int pageIndex);
 
@@ -46,6 +51,9 @@ public:
 
 signals:
     void offersRead(const QList<Offer> &offers);
+    void readingEnded();
+    void pageLoaded();
+    void loadingChanged(bool loading);
 
 private:
     void checkForChanges();
@@ -57,4 +65,6 @@ private:
     OfferSelectors m_selectors;
     QTimer *m_watch;
     bool m_loaded = false;
+    bool m_loading = false;
+    bool m_readsOnLoad = true;
 };

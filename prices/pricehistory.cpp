@@ -59,9 +59,10 @@ void PriceHistory::record(const QList<Offer> &offers)
     sqlite3 *db = m_connection->handle();
     Sqlite::execute(db, QStringLiteral("BEGIN"));
     try {
+        Sqlite::Statement insert(db, QStringLiteral("INSERT INTO PriceSeen (Shop, Title, Price, Currency, Url, Seen) "
+                                                    "VALUES (?, ?, ?, ?, ?, ?)"));
         for (const Offer &offer : offers) {
-            Sqlite::Statement insert(db, QStringLiteral("INSERT INTO PriceSeen (Shop, Title, Price, Currency, Url, Seen) "
-                                                        "VALUES (?, ?, ?, ?, ?, ?)"));
+            insert.reset();
             insert.bind(1, offer.shop);
             insert.bind(2, offer.title);
             insert.bind(3, offer.price.value);

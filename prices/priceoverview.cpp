@@ -7,6 +7,7 @@
 #include "platform/webbrowser.h"
 #include "prices/offermodel.h"
 #include "prices/overviewpanel.h"
+#include "prices/readingqueue.h"
 #include "records/datamodule.h"
 
 #include <QAction>
@@ -25,6 +26,8 @@ namespace {
 // Offers seen are kept together a moment later, so that a page read again and again while it
 // grows costs one write.
 constexpr int FlushDelayMs = 1500;
+// The offers of a few pages at a time, so that no one write holds up the window long.
+constexpr int FlushChunk = 300;
 
 QString offerKey(const Offer &offer)
 {
@@ -40,6 +43,7 @@ PriceOverview::PriceOverview(TfrmMain *window, TDM *store)
     , m_history(store ? store->ADOConnection1 : nullptr)
     , m_model(new OfferTableModel(this))
     , m_shown(new OfferFilterModel(this))
+    , m_queue(new ReadingQueue(this))
     , m_flush(new QTimer(this))
 {
     setObjectName(QStringLiteral("PriceOverview"));
@@ -62,7 +66,13 @@ PriceOverview::PriceOverview(TfrmMain *window, TDM *store)
     CreateActions();
     m_flush->setSingleShot(true);
     m_flush->setInterval(FlushDelayMs);
-    connect(m_flush, &QTimer::timeout, this, [this] { runCommand([this] { flushHistory(); }); });
+    connect(m_flush, &QTimer::timeout, this, [this] {
+        // Writing to the database would hold up the window while result pages still load.
+        if (m_queue->anyLoading())
+            m_flush->start();
+        else
+            runCommand([this] { flushHistory(FlushChunk); });
+    });
     // What was seen is kept before the main window closes the database.
     window->installEventFilter(this);
 
@@ -115,8 +125,16 @@ void PriceOverview::CreateActions()
     connect(ActRecordPurchase, &QAction::triggered, this, [this] { runCommand([this] { RecordPurchase(-1); }); });
     connect(ActClearPrices, &QAction::triggered, this, [this] { runCommand([this] { ActClearPricesExecute(); }); });
     // Recording a purchase from a tab needs a tab.
-    connect(m_window->PageControl1, &QTabWidget::currentChanged, this,
-            [this] { ActRecordPurchase->setEnabled(m_window->PageControl1->count() > 0); });
+    connect(m_window->PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        ActRecordPurchase->setEnabled(m_window->PageControl1->count() > 0);
+        // A page shown is read at once, whatever the others are doing.
+        if (QWidget *sheet = m_window->PageControl1->widget(index)) {
+            for (TWebBrowser *browser : sheet->findChildren<TWebBrowser *>()) {
+                if (OfferReader *reader = m_readers.value(browser->Tag()))
+                    m_queue->bringForward(reader);
+            }
+        }
+    });
     ActRecordPurchase->setEnabled(false);
 }
 
@@ -153,6 +171,7 @@ void PriceOverview::watchBrowser(TWebBrowser *browser, const QString &shop)
     if (m_selectors)
         reader->setSelectors(m_selectors(shop));
     m_readers.insert(tag, reader);
+    m_queue->add(reader);
     connect(reader, &OfferReader::offersRead, this, [this, tag, opened](const QList<Offer> &offers) {
         runCommand([&] { offersRead(tag, offers, opened); });
     });
@@ -188,11 +207,15 @@ void PriceOverview::offersRead(int tabTag, QList<Offer> offers, const QDateTime 
         m_dock->show();
 }
 
-void PriceOverview::flushHistory()
+void PriceOverview::flushHistory(int most)
 {
     m_flush->stop();
-    const QList<Offer> pending = std::exchange(m_pending, {});
-    m_history.record(pending);
+    const qsizetype count = most < 0 ? m_pending.size() : qMin<qsizetype>(most, m_pending.size());
+    const QList<Offer> chunk = m_pending.first(count);
+    m_pending.remove(0, count);
+    if (!m_pending.isEmpty())
+        QTimer::singleShot(0, this, [this] { runCommand([this] { flushHistory(FlushChunk); }); });
+    m_history.record(chunk);
 }
 
 QWidget *PriceOverview::sheetOfTab(int tabTag) const

@@ -17,6 +17,7 @@ class QTimer;
 class OfferFilterModel;
 class OfferTableModel;
 class OverviewPanel;
+class ReadingQueue;
 class TDM;
 class TWebBrowser;
 class TfrmMain;
@@ -80,7 +81,8 @@ private:
     void CreateActions();
     void watchBrowser(TWebBrowser *browser, const QString &shop);
     void offersRead(int tabTag, QList<Offer> offers, const QDateTime &opened);
-    void flushHistory();
+    // Keeps at most `most` of the offers seen (all: -1) in the history.
+    void flushHistory(int most = -1);
     QWidget *sheetOfTab(int tabTag) const;
 
     TfrmMain *m_window;
@@ -93,6 +95,7 @@ private:
     OfferReader::Clock m_clock;
     std::function<OfferSelectors(const QString &)> m_selectors;
     QHash<int, QPointer<OfferReader>> m_readers;
+    ReadingQueue *m_queue;
     QHash<int, int> m_marked;             // tab -> page index of the offer last shown there
     QHash<int, QSet<QString>> m_recorded; // tab -> offers already kept in the history
     QList<Offer> m_pending;               // seen, not yet kept

@@ -58,6 +58,11 @@ bool Statement::step()
     fail(m_db);
 }
 
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
 int Statement::columnCount() const
 {
     return sqlite3_column_count(m_stmt);

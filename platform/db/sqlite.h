@@ -25,6 +25,8 @@ public:
     void bind(int index, const QVariant &value);
     // Runs to the next row; false when the statement is done.
     bool step();
+    // Ready to run again with new values bound (the old ones stay until then).
+    void reset();
     int columnCount() const;
     QString columnName(int column) const;
     // The value of `column` of the current row as the engine holds it: null, qint64, double,

@@ -9,6 +9,7 @@
 #include "prices/offermodel.h"
 #include "prices/overviewpanel.h"
 #include "prices/priceoverview.h"
+#include "prices/readingqueue.h"
 #include "records/datamodule.h"
 #include "records/dbcontrols/dbedit.h"
 #include "records/dbcontrols/dbnavigator.h"
@@ -22,6 +23,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMenu>
 #include <QNetworkProxy>
@@ -35,6 +37,7 @@
 #include <QWebEnginePage>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -86,8 +89,27 @@ QVariant runScript(QWebEnginePage *page, const QString &script)
         result = value;
         answered = true;
     });
-    QTest::qWaitFor([&] { return answered; }, 10000);
+    if (!QTest::qWaitFor([&] { return answered; }, 10000))
+        return {};
     return result;
+}
+
+// Waits in an event loop of its own that checks `done` every few milliseconds. (QTest's
+// waiting goes on handling events while any come, and pages that load keep them coming.)
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
 }
 
 } // namespace
@@ -98,14 +120,14 @@ class TestPriceOverview : public QObject {
     TestSupport::ProgramFixture m_program;
     LocalServer m_server;
     std::shared_ptr<std::atomic<int>> m_shift = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> m_thirdDelayMs = std::make_shared<std::atomic<int>>(0);
     QDateTime m_now;
 
     PriceOverview *overview() const { return frmMain->findChild<PriceOverview *>(); }
     OverviewPanel *panel() const { return overview()->panel(); }
 
-    // Chooses the shops, types the goods into the goods box and presses the compare button,
-    // then waits until every shop's offers are in the overview.
-    void search(const QString &goods)
+    // Chooses the shops, types the goods into the goods box and presses the compare button.
+    void pressSearch(const QString &goods)
     {
         frmShop->ApplyChoice(ChosenShops, false);
         frmMain->RefillShopField();
@@ -116,6 +138,14 @@ class TestPriceOverview : public QObject {
         QCOMPARE(frmMain->EdtGoods->currentText(), goods);
         QTest::mouseClick(frmMain->SpeedButton2, Qt::LeftButton);
         QCOMPARE(frmMain->PageControl1->count(), 3);
+    }
+
+    // The same, then waits until every shop's offers are in the overview.
+    void search(const QString &goods)
+    {
+        pressSearch(goods);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(QTest::qWaitFor([this] { return overview()->offers()->rowCount() == 12; }, 60000),
                  qPrintable(QString::number(overview()->offers()->rowCount())));
     }
@@ -145,7 +175,7 @@ private slots:
         for (int shop : ChosenShops)
             hosts << QUrl(frmMain->Shops->searchAddress(shop, QStringLiteral("x"))).host();
         ReleaseProgramObjects();
-        m_server.setHandler([hosts, shift = m_shift](const LocalServer::Request &request) {
+        m_server.setHandler([hosts, shift = m_shift, slow = m_thirdDelayMs](const LocalServer::Request &request) {
             LocalServer::Response response;
             const int n = int(hosts.indexOf(QString::fromLatin1(request.host)));
             if (n < 0 || request.path.startsWith("/item/") || request.path == "/favicon.ico") {
@@ -153,6 +183,8 @@ private slots:
                 return response;
             }
             response.body = shopPage(n, shift->load());
+            if (n == 2)
+                response.delayMs = slow->load();
             return response;
         });
     }
@@ -160,6 +192,7 @@ private slots:
     void init()
     {
         m_shift->store(0);
+        m_thirdDelayMs->store(0);
         m_program.init();
         m_now = Day1;
         overview()->setClock([this] { return m_now; });
@@ -221,6 +254,45 @@ private slots:
         frmMain->PageControl1->setCurrentIndex(0);
         frmMain->mnuClose->trigger();
         QCOMPARE(overview()->offers()->rowCount(), 8);
+    }
+
+    // Reading a page competes with the pages still loading: the page in front is read as soon
+    // as it has loaded, the ones behind it when the loading is over, or when the user brings
+    // one to the front.
+    void pagesBehindAreReadWhenLoadingIsOver()
+    {
+        m_thirdDelayMs->store(15000);
+        overview()->findChild<ReadingQueue *>()->setPatience(120000);
+        pressSearch(QStringLiteral("耳机"));
+        if (QTest::currentTestFailed())
+            return;
+        QTabWidget *tabs = frmMain->PageControl1;
+        // The third tab is the slow shop's.
+        QCOMPARE(tabs->tabText(2), frmMain->Shops->name(ChosenShops[2]));
+        const auto offersOfShop = [this, tabs](int tab) {
+            return column(overview()->offers(), OfferTableModel::Shop).count(tabs->tabText(tab));
+        };
+        const auto browserOf = [tabs](int tab) { return tabs->widget(tab)->findChild<TWebBrowser *>(); };
+        bool secondLoaded = false;
+        bool thirdLoaded = false;
+        QObject watching;
+        connect(browserOf(1), &QWebEngineView::loadFinished, &watching, [&] { secondLoaded = true; });
+        connect(browserOf(2), &QWebEngineView::loadFinished, &watching, [&] { thirdLoaded = true; });
+
+        QVERIFY(waitUntil([&] { return offersOfShop(0) == 4; }, 30000));
+        QVERIFY(waitUntil([&] { return secondLoaded; }, 30000));
+        waitUntil([] { return false; }, 1000);
+        QCOMPARE(offersOfShop(1), 0);
+        QVERIFY(!thirdLoaded);
+
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(waitUntil([&] { return offersOfShop(1) == 4; }, 10000));
+        QVERIFY(!thirdLoaded);
+
+        // The third page, behind, is read once it has loaded and nothing else is loading.
+        QVERIFY(waitUntil([&] { return offersOfShop(2) == 4; }, 60000));
+        QVERIFY(thirdLoaded);
     }
 
     void copyAndSaveTheTable()
