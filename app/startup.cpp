@@ -12,6 +12,7 @@
 #include "platform/messagebox.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/webbrowser.h"
 #include "prices/priceoverview.h"
 #include "records/datamodule.h"
 #include "records/recordsdialog.h"
@@ -157,8 +158,7 @@ int RunTendro(int argc, char **argv)
 
     BenchLog::init();
     LimitRendererProcesses();
-    // The embedded browsers need one shared OpenGL context for the whole process.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TWebBrowser::prepareApplication();
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);

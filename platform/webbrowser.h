@@ -77,7 +77,8 @@ public:
     static QWebEngineProfile *sharedProfile();
 
     // To be called before the QApplication is created: Qt WebEngine shares its OpenGL
-    // contexts with the widgets.
+    // contexts with the widgets, and where there is no graphics processor its frames are
+    // shown in software.
     static void prepareApplication();
 
     // The printer setup that page setup, print and print preview share, for every browser.
