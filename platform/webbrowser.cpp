@@ -385,6 +385,7 @@ public:
     bool silent = false;
     bool loading = false;
     bool loaded = false;     // a load has finished, with the page or with an error page
+    bool navigated = false;  // Navigate has been called
     bool printing = false;   // a print job of this page has not reported back yet
     bool waitingForPrint = false;  // printOn() waits for this page's job right now
     bool destroying = false;
@@ -544,6 +545,7 @@ void TWebBrowser::Navigate(const QString &address)
     if (url.isRelative())
         url = QUrl::fromUserInput(address);
     d->localPage.clear();
+    d->navigated = true;
     if (url.isLocalFile() && d->showLocalPage(url.toLocalFile()))
         return;
     load(url);
@@ -552,6 +554,11 @@ void TWebBrowser::Navigate(const QString &address)
 bool TWebBrowser::isLoading() const
 {
     return d && d->loading;
+}
+
+bool TWebBrowser::hasNavigated() const
+{
+    return d && d->navigated;
 }
 
 bool TWebBrowser::hasCrashed() const

@@ -56,6 +56,8 @@ public:
 
     // True while a page loads.
     bool isLoading() const;
+    // True once Navigate has been asked for a page (the engine says it is loading only later).
+    bool hasNavigated() const;
     // True when the page's renderer ended abnormally and nothing was loaded since.
     bool hasCrashed() const;
 

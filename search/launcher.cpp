@@ -6,6 +6,7 @@
 #include "search/addresses.h"
 #include "search/catalogue.h"
 #include "search/selection.h"
+#include "search/staggerednavigation.h"
 #include "usershops/shopdirectory.h"
 
 #include <QComboBox>
@@ -52,22 +53,24 @@ void TfrmMain::SpeedButton2Click()
     PageControl1->show();
     DestroyAllResultTabs();
 
+    auto *pages = new StaggeredNavigation(PageControl1);
     // The dialog of the checks may have switched the mode.
     if (MusicMode) {
         for (int engine = 0; engine < MusicEngines.size(); ++engine) {
             if (!MusicEngines.at(engine).Selected)
                 continue;
             TWebBrowser *browser = OpenResultTab(MusicEngines.at(engine).Name);
-            browser->Navigate(MusicAddress(engine, EdtGoods->currentText()));
+            pages->add(browser, MusicAddress(engine, EdtGoods->currentText()));
         }
     } else {
         for (const qint32 shop : std::as_const(SelectedShops)) {
             if (!Shops->exists(shop))
                 continue;
             TWebBrowser *browser = OpenResultTab(Shops->name(shop));
-            browser->Navigate(Shops->searchAddress(shop, EdtGoods->currentText()));
+            pages->add(browser, Shops->searchAddress(shop, EdtGoods->currentText()));
         }
     }
+    pages->start();
 }
 
 void TfrmMain::EdtGoodsKeyPress(int key)
