@@ -1,11 +1,13 @@
 #include "app/startup.h"
 
+#include "app/afterfirstpaint.h"
 #include "app/benchlog.h"
 #include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/qttranslations.h"
 #include "app/rendererlimit.h"
 #include "app/singleinstance.h"
+#include "browse/browsecommands.h"
 #include "ledger/ledgersettings.h"
 #include "platform/db/dbconnection.h"
 #include "platform/errors.h"
@@ -100,6 +102,8 @@ void CenterOnPrimaryScreen(QWidget *window)
 
 void RunCommandLineSearch(const CommandLineSearch &search)
 {
+    // It may come before the window's first paint.
+    CompleteProgramObjects();
     frmShop->ApplyChoice(search.shops, search.music);
     frmMain->RefillShopField();
     frmMain->EdtGoods->setEditText(search.goods);
@@ -180,7 +184,7 @@ int RunTendro(int argc, char **argv)
             frmMain->close();
     });
 
-    CreateProgramObjects(&shops, RecordStoreOpening::Ahead);
+    CreateProgramObjects(&shops, RecordStoreOpening::Ahead, UnseenParts::AfterFirstPaint);
     CenterOnPrimaryScreen(frmMain);
     BenchLog::watchStartup(frmMain);
     int result = 0;
@@ -200,7 +204,7 @@ int RunTendro(int argc, char **argv)
     return result;
 }
 
-void CreateProgramObjects(ShopDirectory *shops, RecordStoreOpening opening)
+void CreateProgramObjects(ShopDirectory *shops, RecordStoreOpening opening, UnseenParts unseen)
 {
     DM = new TDM;
     // A password of the user's own is asked for when the records are first needed, so there is
@@ -208,6 +212,18 @@ void CreateProgramObjects(ShopDirectory *shops, RecordStoreOpening opening)
     if (opening == RecordStoreOpening::Ahead && !LedgerSettings::inHome().ownPassword())
         DM->ADOConnection1->openInBackground();
     frmMain = new TfrmMain(nullptr, shops);
+    if (unseen == UnseenParts::WithWindow)
+        CompleteProgramObjects();
+    else
+        new AfterFirstPaint(frmMain, [] { runCommand([] { CompleteProgramObjects(); }); });
+}
+
+void CompleteProgramObjects()
+{
+    // The shop dialog is the first of them.
+    if (!frmMain || frmShop)
+        return;
+    frmMain->Browse->createWidgets();
     // The shop dialog builds its tree from the catalogue the main window has filled.
     frmShop = new TfrmShop(frmMain->Shops, frmMain);
     new ShopDialogExtras(frmShop, [] { frmMain->mnuShopManagerClick(frmShop); });

@@ -11,10 +11,18 @@ class ShopDirectory;
 // the home's files between creating the objects and using them.
 enum class RecordStoreOpening { WhenAsked, Ahead };
 
+// When the parts that the main window's first picture does not show are made (the find bar
+// and the tab list, both dialogs, the price overview): with the main window, or once it has
+// been painted, and sooner when input or a search needs them. Either way in the same order.
+enum class UnseenParts { WithWindow, AfterFirstPaint };
+
 // Creates the data module, the main window and both dialogs, in the start-up order. `shops`
 // lives as long as the windows; when null the main window reads the shop file itself.
 void CreateProgramObjects(ShopDirectory *shops = nullptr,
-                          RecordStoreOpening opening = RecordStoreOpening::WhenAsked);
+                          RecordStoreOpening opening = RecordStoreOpening::WhenAsked,
+                          UnseenParts unseen = UnseenParts::WithWindow);
+// Makes the parts CreateProgramObjects left for after the first paint, unless they exist.
+void CompleteProgramObjects();
 // Releases them (the main window owns the dialogs) and the global arrays.
 void ReleaseProgramObjects();
 

@@ -66,9 +66,20 @@ BrowseCommands::BrowseCommands(TfrmMain *window)
     createActions();
     addToMenus();
 
+    m->PageControl1->tabBar()->installEventFilter(this);
+    connect(m->PageControl1, &QTabWidget::currentChanged, this, &BrowseCommands::currentTabChanged);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &BrowseCommands::update);
+    // The start page and the ad strip offer files too; their downloads report like a tab's.
+    watchDownloads(m->WbAD);
+    watchDownloads(m->WebAD);
+}
+
+void BrowseCommands::createWidgets()
+{
+    if (m_findBar)
+        return;
     m_findBar = new FindBar(m->Panel1);
     static_cast<QGridLayout *>(m->Panel1->layout())->addWidget(m_findBar, 1, 0);
-
     m_tabList = new TabListButton(
         [this] {
             QList<TabListEntry> entries;
@@ -96,13 +107,6 @@ BrowseCommands::BrowseCommands(TfrmMain *window)
         if (TWebBrowser *browser = m->GetActiveWebBrowser())
             browser->setFocus(Qt::OtherFocusReason);
     });
-
-    m->PageControl1->tabBar()->installEventFilter(this);
-    connect(m->PageControl1, &QTabWidget::currentChanged, this, &BrowseCommands::currentTabChanged);
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &BrowseCommands::update);
-    // The start page and the ad strip offer files too; their downloads report like a tab's.
-    watchDownloads(m->WbAD);
-    watchDownloads(m->WebAD);
 }
 
 void BrowseCommands::createActions()
@@ -158,16 +162,16 @@ void BrowseCommands::createActions()
     // The first tab of a search becomes current before its browser exists: the bar is told
     // the page it searches when it is used.
     bind(ActFind, [](BrowseCommands *b) {
-        b->m_findBar->setBrowser(b->m->GetActiveWebBrowser());
-        b->m_findBar->open();
+        b->findBar()->setBrowser(b->m->GetActiveWebBrowser());
+        b->findBar()->open();
     });
     bind(ActFindNext, [](BrowseCommands *b) {
-        b->m_findBar->setBrowser(b->m->GetActiveWebBrowser());
-        b->m_findBar->findNext();
+        b->findBar()->setBrowser(b->m->GetActiveWebBrowser());
+        b->findBar()->findNext();
     });
     bind(ActFindPrevious, [](BrowseCommands *b) {
-        b->m_findBar->setBrowser(b->m->GetActiveWebBrowser());
-        b->m_findBar->findPrevious();
+        b->findBar()->setBrowser(b->m->GetActiveWebBrowser());
+        b->findBar()->findPrevious();
     });
     bind(ActZoomIn, [](BrowseCommands *b) { b->ZoomBy(1); });
     bind(ActZoomOut, [](BrowseCommands *b) { b->ZoomBy(-1); });
@@ -223,12 +227,14 @@ void BrowseCommands::update()
         ActSelectTab[n - 1]->setEnabled(count > 0);
     ActReopenTab->setEnabled(!m_closed.isEmpty());
     ActRestoreResults->setEnabled(m_closed.hasSet());
-    if (!browser && m_findBar->isVisible())
+    if (!browser && m_findBar && m_findBar->isVisible())
         m_findBar->close();
 }
 
 void BrowseCommands::resultTabOpened(QWidget *sheet, TWebBrowser *browser, const QString &caption)
 {
+    // The tab strip shows the tab list button from its first tab on.
+    createWidgets();
     sheet->setProperty(ShopProperty, caption);
     browser->setNewTabHook([this](TWebBrowser *opener, bool background) { return openLinkedTab(opener, background); });
     applyZoom(browser);
@@ -460,7 +466,8 @@ void BrowseCommands::FocusGoods()
 
 void BrowseCommands::currentTabChanged()
 {
-    m_findBar->setBrowser(m->GetActiveWebBrowser());
+    if (m_findBar)
+        m_findBar->setBrowser(m->GetActiveWebBrowser());
     update();
     m_hoveredLink.clear();
     showStatus();

@@ -31,6 +31,11 @@ public:
 
     explicit BrowseCommands(TfrmMain *window);
 
+    // The find bar and the tab list button: neither is in the window's first picture, so the
+    // program makes them once that has been painted (see CompleteProgramObjects), or here
+    // when they are needed first. Made once.
+    void createWidgets();
+
     // Calls from the result tabs.
     void resultTabOpened(QWidget *sheet, TWebBrowser *browser, const QString &caption);
     void tabClosing(int index);
@@ -49,8 +54,16 @@ public:
     void ReopenClosedTab();
     void RestoreLastResults();
 
-    FindBar *findBar() const { return m_findBar; }
-    TabListButton *tabListButton() const { return m_tabList; }
+    FindBar *findBar()
+    {
+        createWidgets();
+        return m_findBar;
+    }
+    TabListButton *tabListButton()
+    {
+        createWidgets();
+        return m_tabList;
+    }
     const ClosedTabs &closedTabs() const { return m_closed; }
 
     QAction *ActBack = nullptr;

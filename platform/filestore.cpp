@@ -112,7 +112,7 @@ Contents read(const QString &path)
     return result;
 }
 
-QString replace(const QString &path, QByteArrayView bytes)
+QString replace(const QString &path, QByteArrayView bytes, Keep keep)
 {
     // A link keeps pointing where it did: the file it names is the one replaced.
     const QFileInfo info(path);
@@ -137,7 +137,7 @@ QString replace(const QString &path, QByteArrayView bytes)
         ::fchmod(file.fd(), old.st_mode & 07777);
     error = writeAll(file.fd(), bytes.data(), bytes.size());
     // The rename must not reach the disk before the data does, or a crash leaves an empty file.
-    if (!error && ::fsync(file.fd()) != 0)
+    if (!error && keep == Keep::ThroughSystemCrash && ::fsync(file.fd()) != 0)
         error = errno;
     if (const int closeError = file.release(); !error)
         error = closeError;
@@ -147,7 +147,8 @@ QString replace(const QString &path, QByteArrayView bytes)
         ::unlink(temporary.constData());
         return systemError(error);
     }
-    syncDirectory(target);
+    if (keep == Keep::ThroughSystemCrash)
+        syncDirectory(target);
     return {};
 }
 

@@ -44,5 +44,11 @@ QByteArray StartPageFileBytes()
 
 bool WriteStartPageFile(const QString &path)
 {
-    return FileStore::replace(path, StartPageFileBytes()).isEmpty();
+    // Written at every start, on the way to the window's first picture: a copy that is already
+    // right stays, and a new one does not wait for the disk (the next start writes it again).
+    const QByteArray bytes = StartPageFileBytes();
+    const FileStore::Contents current = FileStore::read(path);
+    if (current.exists && current.error.isEmpty() && current.bytes == bytes)
+        return true;
+    return FileStore::replace(path, bytes, FileStore::Keep::ThroughProgramCrash).isEmpty();
 }

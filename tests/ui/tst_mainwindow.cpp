@@ -2,17 +2,25 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "platform/codepage.h"
+#include "prices/priceoverview.h"
+#include "records/recordsdialog.h"
+#include "shops/shopdialog.h"
 #include "startpage/startpagefile.h"
 #include "uitest.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using TestSupport::MessageRecorder;
 using TestSupport::TestHome;
@@ -22,6 +30,30 @@ class TestMainWindow : public QObject {
 
 private:
     static QSize screen() { return QGuiApplication::primaryScreen()->size(); }
+
+    static ino_t fileId(const QString &path)
+    {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    }
+
+    // What the user can tell of the window's make-up: every menu item in order, and the order
+    // in which the named widgets take the focus.
+    static QStringList makeUp()
+    {
+        QStringList parts;
+        for (const QMenu *menu : frmMain->findChildren<QMenu *>()) {
+            QStringList items;
+            for (const QAction *action : menu->actions())
+                items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            parts << menu->title() + QStringLiteral(": ") + items.join(QLatin1Char('|'));
+        }
+        for (QWidget *w = frmMain->nextInFocusChain(); w != frmMain; w = w->nextInFocusChain()) {
+            if (!w->objectName().isEmpty() && w->window() == frmMain)
+                parts << w->objectName();
+        }
+        return parts;
+    }
 
 private slots:
     void windowSizeFromSettings_data()
@@ -119,6 +151,86 @@ private slots:
         for (int i = 0; i < 12; ++i)
             QVERIFY(lines.at(i).endsWith('\r'));
         QCOMPARE(lines.at(4), Cp936::encodeLossless(u"<p><h5><font color=red>我们只搜索信得过的购物网站！</font></h5></p>") + "\r");
+        ReleaseProgramObjects();
+    }
+
+    // Written at every start: a copy that is already right is left as it is.
+    void startPageFileReplacedWhenItDiffers_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("another text") << QByteArray("<html>old</html>\r\n") << false;
+        QTest::newRow("right but for the last line end") << StartPageFileBytes().chopped(2) << false;
+        QTest::newRow("right") << StartPageFileBytes() << true;
+    }
+
+    void startPageFileReplacedWhenItDiffers()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, kept);
+        TestHome home;
+        const QString path = home.path(QStringLiteral("pelk"));
+        if (!before.isEmpty())
+            home.write(QStringLiteral("pelk"), before);
+        const ino_t old = fileId(path);
+        CreateProgramObjects();
+        QCOMPARE(home.read(QStringLiteral("pelk")), StartPageFileBytes());
+        QCOMPARE(fileId(path) == old, kept);
+        ReleaseProgramObjects();
+    }
+
+    // The program makes what the window's first picture does not show once that is painted;
+    // it comes out as if made with the window.
+    void unseenPartsMadeAfterTheFirstPaint()
+    {
+        TestHome home;
+        CreateProgramObjects();
+        const QStringList madeAtOnce = makeUp();
+        // Tab goes from the window's own fields to the find bar, the tab list and the price
+        // overview, in the order they were made in before any was left for later.
+        qsizetype at = 0;
+        for (const char *name : {"EdtGoods", "WbAD", "FindField", "FindClose", "TabListButton", "EdtFilter", "BtnSaveCsv"}) {
+            at = madeAtOnce.indexOf(QLatin1String(name), at);
+            QVERIFY2(at >= 0, name);
+        }
+        ReleaseProgramObjects();
+
+        CreateProgramObjects(nullptr, RecordStoreOpening::WhenAsked, UnseenParts::AfterFirstPaint);
+        QVERIFY(!frmShop);
+        QVERIFY(!frmShopping);
+        QVERIFY(!frmMain->findChild<PriceOverview *>());
+        frmMain->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+        QTRY_VERIFY(frmShop && frmShopping && frmMain->findChild<PriceOverview *>());
+        QCOMPARE(makeUp(), madeAtOnce);
+        ReleaseProgramObjects();
+    }
+
+    // Input that comes before the first paint finds them made.
+    void inputBeforeTheFirstPaintOpensTheShopDialog_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("shop field") << QStringLiteral("EdtShop");
+        QTest::newRow("shop button") << QStringLiteral("SpeedButton1");
+    }
+
+    void inputBeforeTheFirstPaintOpensTheShopDialog()
+    {
+        QFETCH(QString, control);
+        TestHome home;
+        MessageRecorder messages;
+        CreateProgramObjects(nullptr, RecordStoreOpening::WhenAsked, UnseenParts::AfterFirstPaint);
+        QPointer<QWidget> opened;
+        QTimer::singleShot(0, frmMain, [&opened] {
+            opened = QApplication::activeModalWidget();
+            if (opened)
+                opened->close();
+        });
+        QTest::mouseClick(frmMain->findChild<QWidget *>(control), Qt::LeftButton);
+        QVERIFY(frmShop);
+        QCOMPARE(opened.data(), frmShop);
+        QVERIFY(messages.shown.isEmpty());
         ReleaseProgramObjects();
     }
 
