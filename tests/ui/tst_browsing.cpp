@@ -241,13 +241,13 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<Qt::MouseButton>("button");  // instead of the key, when not NoButton
         QTest::addColumn<QString>("path");            // shown afterwards
-        QTest::addColumn<int>("requestsForNext");     // of the second page, in all (a reload asks again)
+        QTest::addColumn<int>("requestsForNext");     // of the second page, by the command (a reload asks again)
 
         // Starting on the second of two pages.
-        QTest::newRow("Alt+Left") << Qt::Key_Left << int(Qt::AltModifier) << Qt::NoButton << "/first" << 1;
-        QTest::newRow("mouse back button") << Qt::Key_unknown << 0 << Qt::BackButton << "/first" << 1;
-        QTest::newRow("F5") << Qt::Key_F5 << 0 << Qt::NoButton << "/next" << 2;
-        QTest::newRow("Ctrl+R") << Qt::Key_R << int(Qt::ControlModifier) << Qt::NoButton << "/next" << 2;
+        QTest::newRow("Alt+Left") << Qt::Key_Left << int(Qt::AltModifier) << Qt::NoButton << "/first" << 0;
+        QTest::newRow("mouse back button") << Qt::Key_unknown << 0 << Qt::BackButton << "/first" << 0;
+        QTest::newRow("F5") << Qt::Key_F5 << 0 << Qt::NoButton << "/next" << 1;
+        QTest::newRow("Ctrl+R") << Qt::Key_R << int(Qt::ControlModifier) << Qt::NoButton << "/next" << 1;
     }
 
     void backForwardReload()
@@ -265,6 +265,8 @@ private slots:
         QVERIFY(clickLinkUntil(browser, [browser] { return browser->url().path() == QLatin1String("/next"); }));
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("nav /next"), LoadTimeout);
         QVERIFY(focusPage(browser));
+        // On a busy machine the link may have taken a second click to follow.
+        const int before = requestsFor("/next");
 
         QSignalSpy finished(browser, &QWebEngineView::loadFinished);
         if (button != Qt::NoButton)
@@ -275,7 +277,7 @@ private slots:
         // The second page's own loadFinished may come after its title, so the spy above can
         // have caught that one: wait for what the command does rather than for a signal.
         QTRY_COMPARE_WITH_TIMEOUT(browser->url().path(), path, LoadTimeout);
-        QTRY_COMPARE_WITH_TIMEOUT(requestsFor("/next"), requestsForNext, LoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsFor("/next") - before, requestsForNext, LoadTimeout);
         // The tab keeps the shop's name whatever page it shows.
         QCOMPARE(captions(), QStringList{QStringLiteral("淘宝")});
 
