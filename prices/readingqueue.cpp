@@ -1,6 +1,5 @@
 #include "prices/readingqueue.h"
 
-#include "platform/webbrowser.h"
 #include "prices/offerreader.h"
 
 #include <QTimer>
@@ -56,11 +55,6 @@ void ReadingQueue::bringForward(OfferReader *reader)
 void ReadingQueue::pageLoaded(OfferReader *reader)
 {
     m_waiting.removeAll(reader);
-    TWebBrowser *browser = reader->browser();
-    if (browser && browser->isVisible()) {
-        reader->read();
-        return;
-    }
     m_waiting << reader;
     if (!m_patience->isActive())
         m_patience->start();

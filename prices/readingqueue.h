@@ -9,9 +9,10 @@ class QTimer;
 
 // Decides when the result pages are read. Reading a page makes its renderer work out the
 // style of every element, and with dozens of tabs sharing a few renderers that work would
-// compete with the pages still loading. So the page in front is read as soon as it has
-// loaded, a page behind it once no result page is loading any more (or, should loading drag
-// on, after a few seconds of patience), and those one at a time.
+// compete with the pages still loading; the rows it adds would also make the panel appear and
+// the page in front jump while it loads. So a loaded page is read once no result page is
+// loading any more (or, should loading drag on, after a few seconds of patience), one page at
+// a time; a tab the user brings to the front is read at once.
 class ReadingQueue : public QObject {
     Q_OBJECT
 

@@ -256,10 +256,9 @@ private slots:
         QCOMPARE(overview()->offers()->rowCount(), 8);
     }
 
-    // Reading a page competes with the pages still loading: the page in front is read as soon
-    // as it has loaded, the ones behind it when the loading is over, or when the user brings
-    // one to the front.
-    void pagesBehindAreReadWhenLoadingIsOver()
+    // Reading a page competes with the pages still loading: loaded pages are read when the
+    // loading is over, or when the user brings one to the front.
+    void pagesAreReadWhenLoadingIsOver()
     {
         m_thirdDelayMs->store(15000);
         overview()->findChild<ReadingQueue *>()->setPatience(120000);
@@ -273,16 +272,17 @@ private slots:
             return column(overview()->offers(), OfferTableModel::Shop).count(tabs->tabText(tab));
         };
         const auto browserOf = [tabs](int tab) { return tabs->widget(tab)->findChild<TWebBrowser *>(); };
+        bool firstLoaded = false;
         bool secondLoaded = false;
         bool thirdLoaded = false;
         QObject watching;
+        connect(browserOf(0), &QWebEngineView::loadFinished, &watching, [&] { firstLoaded = true; });
         connect(browserOf(1), &QWebEngineView::loadFinished, &watching, [&] { secondLoaded = true; });
         connect(browserOf(2), &QWebEngineView::loadFinished, &watching, [&] { thirdLoaded = true; });
 
-        QVERIFY(waitUntil([&] { return offersOfShop(0) == 4; }, 30000));
-        QVERIFY(waitUntil([&] { return secondLoaded; }, 30000));
+        QVERIFY(waitUntil([&] { return firstLoaded && secondLoaded; }, 30000));
         waitUntil([] { return false; }, 1000);
-        QCOMPARE(offersOfShop(1), 0);
+        QCOMPARE(overview()->offers()->rowCount(), 0);
         QVERIFY(!thirdLoaded);
 
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
@@ -290,9 +290,11 @@ private slots:
         QVERIFY(waitUntil([&] { return offersOfShop(1) == 4; }, 10000));
         QVERIFY(!thirdLoaded);
 
-        // The third page, behind, is read once it has loaded and nothing else is loading.
-        QVERIFY(waitUntil([&] { return offersOfShop(2) == 4; }, 60000));
+        // The others are read once the third has loaded and nothing is loading any more.
+        QVERIFY(waitUntil([&] { return overview()->offers()->rowCount() == 12; }, 60000));
         QVERIFY(thirdLoaded);
+        QCOMPARE(offersOfShop(0), 4);
+        QCOMPARE(offersOfShop(2), 4);
     }
 
     void copyAndSaveTheTable()
