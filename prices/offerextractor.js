@@ -86,16 +86,32 @@
     function findPrices(root) {
         var found = [];
         var chosen = new Set();
-        var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+        // Scripts, styles and boxes hidden by their own attributes hold no offer: their text is
+        // passed over whole instead of being read digit by digit.
+        var walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
+            acceptNode: function (n) {
+                if (n.nodeType === 3)
+                    return /[\d\uff10-\uff19]/.test(n.nodeValue) ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP;
+                if (SKIP_TAGS[n.tagName] || n.hidden)
+                    return NodeFilter.FILTER_REJECT;
+                var inline = n.getAttribute('style');
+                return inline && /display\s*:\s*none|visibility\s*:\s*hidden/i.test(inline)
+                    ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_SKIP;
+            }
+        });
+        // The digits of one box ask for the text of the same boxes around them: each is read once.
+        var texts = new Map();
         for (var node = walker.nextNode(); node; node = walker.nextNode()) {
-            if (!/[\d\uff10-\uff19]/.test(node.nodeValue))
-                continue;
             var best = null;
             var el = node.parentElement;
             for (var k = 0; k < 4 && el && el !== document.body; k++, el = el.parentElement) {
                 if (SKIP_TAGS[el.tagName])
                     break;
-                var text = normalize(currentText(el));
+                var text = texts.get(el);
+                if (text === undefined) {
+                    text = normalize(currentText(el));
+                    texts.set(el, text);
+                }
                 if (text.length > 40)
                     break;
                 if (looksLikePrice(el, text))
