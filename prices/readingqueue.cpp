@@ -28,7 +28,7 @@ void ReadingQueue::add(OfferReader *reader)
     m_readers << reader;
     connect(reader, &OfferReader::pageLoaded, this, [this, reader] { pageLoaded(reader); });
     connect(reader, &OfferReader::readingEnded, this, [this, reader] { readingEnded(reader); });
-    connect(reader, &OfferReader::loadingChanged, this, [this, reader](bool loading) {
+    connect(reader, &OfferReader::loadingChanged, this, [this](bool loading) {
         if (!loading)
             readNext();
     });

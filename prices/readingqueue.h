@@ -7,10 +7,11 @@
 class OfferReader;
 class QTimer;
 
-// Decides when the result pages are read. Reading a page makes its renderer work out the
-// style of every element, and with dozens of tabs sharing a few renderers that work would
-// compete with the pages still loading; the rows it adds would also make the panel appear and
-// the page in front jump while it loads. So a loaded page is read once no result page is
+// Decides when the result pages are read. Reading a page keeps its renderer busy for tens of
+// milliseconds (the script walks the page's text and asks for computed styles), and with
+// dozens of tabs sharing a few renderers that work would compete with the pages still
+// loading; the rows it adds would also make the panel appear and the page in front jump
+// while it loads. So a loaded page is read once no result page is
 // loading any more (or, should loading drag on, after a few seconds of patience), one page at
 // a time; a tab the user brings to the front is read at once.
 class ReadingQueue : public QObject {
@@ -24,7 +25,7 @@ public:
     // The tab of `reader` has come to the front: a page waiting to be read is read now.
     void bringForward(OfferReader *reader);
 
-    // How long loaded pages behind the front one wait for the others still loading.
+    // How long loaded pages wait for the others still loading.
     void setPatience(int ms);
     // Whether a result page is loading.
     bool anyLoading() const;
