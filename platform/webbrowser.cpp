@@ -561,6 +561,11 @@ bool TWebBrowser::hasNavigated() const
     return d && d->navigated;
 }
 
+bool TWebBrowser::isClosing() const
+{
+    return !d || d->destroying;
+}
+
 bool TWebBrowser::hasCrashed() const
 {
     return d && d->crashed;

@@ -58,6 +58,9 @@ public:
     bool isLoading() const;
     // True once Navigate has been asked for a page (the engine says it is loading only later).
     bool hasNavigated() const;
+    // True from the start of the browser's destruction: its page still sends signals while it
+    // goes, and nothing may be asked of it then.
+    bool isClosing() const;
     // True when the page's renderer ended abnormally and nothing was loaded since.
     bool hasCrashed() const;
 

@@ -43,11 +43,15 @@ OfferReader::OfferReader(TWebBrowser *browser, const QString &shop, int tabTag, 
     , m_watch(new QTimer(this))
 {
     connect(browser, &QWebEngineView::loadStarted, this, [this] {
+        if (!m_browser || m_browser->isClosing())
+            return;
         m_loaded = false;
         if (!std::exchange(m_loading, true))
             emit loadingChanged(true);
     });
     connect(browser, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (!m_browser || m_browser->isClosing())
+            return;
         m_loaded = ok;
         const bool wasLoading = std::exchange(m_loading, false);
         if (ok) {
@@ -79,9 +83,14 @@ QString OfferReader::scriptFor(const OfferSelectors &selectors)
         + QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact)) + QStringLiteral(")");
 }
 
+bool OfferReader::canRead() const
+{
+    return m_browser && !m_browser->isClosing();
+}
+
 void OfferReader::read()
 {
-    if (!m_browser)
+    if (!canRead())
         return;
     QPointer<OfferReader> self(this);
     m_browser->page()->runJavaScript(scriptFor(m_selectors), worldId(), [self](const QVariant &result) {
@@ -98,7 +107,7 @@ void OfferReader::read()
 void OfferReader::checkForChanges()
 {
     // Only the page in front grows by scrolling; the others are read when they load.
-    if (!m_browser || !m_loaded || !m_browser->isVisible())
+    if (!canRead() || !m_loaded || !m_browser->isVisible())
         return;
     QPointer<OfferReader> self(this);
     m_browser->page()->runJavaScript(QStringLiteral("window.__tendroOffersStale === true"), worldId(),
@@ -110,7 +119,7 @@ void OfferReader::checkForChanges()
 
 void OfferReader::highlight(int pageIndex)
 {
-    if (!m_browser || pageIndex < 0)
+    if (!canRead() || pageIndex < 0)
         return;
     m_browser->page()->runJavaScript(
         QStringLiteral("(function (i) {"

@@ -41,6 +41,8 @@ public:
     // pageLoaded() and leaves the moment to whoever calls read().
     void setReadsOnLoad(bool on) { m_readsOnLoad = on; }
     bool isLoading() const { return m_loading; }
+    // False once the browser is gone or going.
+    bool canRead() const;
     // Scrolls to the offer at `pageIndex` of the last reading and marks it.
     void highlight(int pageIndex);
 

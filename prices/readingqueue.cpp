@@ -74,7 +74,8 @@ void ReadingQueue::readNext()
 {
     if (m_reading)
         return;
-    m_waiting.removeIf([](const QPointer<OfferReader> &r) { return r.isNull(); });
+    // A tab being closed (or the whole window) takes its page with it: nothing to read there.
+    m_waiting.removeIf([](const QPointer<OfferReader> &r) { return r.isNull() || !r->canRead(); });
     if (m_waiting.isEmpty()) {
         m_patience->stop();
         return;

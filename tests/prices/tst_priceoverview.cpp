@@ -120,7 +120,9 @@ class TestPriceOverview : public QObject {
     TestSupport::ProgramFixture m_program;
     LocalServer m_server;
     std::shared_ptr<std::atomic<int>> m_shift = std::make_shared<std::atomic<int>>(0);
-    std::shared_ptr<std::atomic<int>> m_thirdDelayMs = std::make_shared<std::atomic<int>>(0);
+    // The page of ChosenShops[m_slowShop] is held back this long.
+    std::shared_ptr<std::atomic<int>> m_slowShop = std::make_shared<std::atomic<int>>(-1);
+    std::shared_ptr<std::atomic<int>> m_slowDelayMs = std::make_shared<std::atomic<int>>(0);
     QDateTime m_now;
 
     PriceOverview *overview() const { return frmMain->findChild<PriceOverview *>(); }
@@ -175,7 +177,7 @@ private slots:
         for (int shop : ChosenShops)
             hosts << QUrl(frmMain->Shops->searchAddress(shop, QStringLiteral("x"))).host();
         ReleaseProgramObjects();
-        m_server.setHandler([hosts, shift = m_shift, slow = m_thirdDelayMs](const LocalServer::Request &request) {
+        m_server.setHandler([hosts, shift = m_shift, slowShop = m_slowShop, slow = m_slowDelayMs](const LocalServer::Request &request) {
             LocalServer::Response response;
             const int n = int(hosts.indexOf(QString::fromLatin1(request.host)));
             if (n < 0 || request.path.startsWith("/item/") || request.path == "/favicon.ico") {
@@ -183,7 +185,7 @@ private slots:
                 return response;
             }
             response.body = shopPage(n, shift->load());
-            if (n == 2)
+            if (n == slowShop->load())
                 response.delayMs = slow->load();
             return response;
         });
@@ -192,7 +194,8 @@ private slots:
     void init()
     {
         m_shift->store(0);
-        m_thirdDelayMs->store(0);
+        m_slowShop->store(-1);
+        m_slowDelayMs->store(0);
         m_program.init();
         m_now = Day1;
         overview()->setClock([this] { return m_now; });
@@ -260,7 +263,8 @@ private slots:
     // loading is over, or when the user brings one to the front.
     void pagesAreReadWhenLoadingIsOver()
     {
-        m_thirdDelayMs->store(15000);
+        m_slowShop->store(2);
+        m_slowDelayMs->store(15000);
         overview()->findChild<ReadingQueue *>()->setPatience(120000);
         pressSearch(QStringLiteral("耳机"));
         if (QTest::currentTestFailed())
@@ -295,6 +299,29 @@ private slots:
         QVERIFY(thirdLoaded);
         QCOMPARE(offersOfShop(0), 4);
         QCOMPARE(offersOfShop(2), 4);
+    }
+
+    // The window closed while loaded pages wait for a slow one: the pages go one by one, and
+    // none of them is read on the way.
+    void closingWhilePagesWaitToBeRead()
+    {
+        m_slowShop->store(1);
+        m_slowDelayMs->store(15000);
+        overview()->findChild<ReadingQueue *>()->setPatience(120000);
+        pressSearch(QStringLiteral("耳机"));
+        if (QTest::currentTestFailed())
+            return;
+        QTabWidget *tabs = frmMain->PageControl1;
+        // The slow page is the first tab's, so the pages waiting behind it go after it.
+        QCOMPARE(tabs->tabText(0), frmMain->Shops->name(ChosenShops[1]));
+        int loaded = 0;
+        QObject watching;
+        for (int tab : {1, 2})
+            connect(tabs->widget(tab)->findChild<TWebBrowser *>(), &QWebEngineView::loadFinished, &watching, [&] { ++loaded; });
+        QVERIFY(waitUntil([&] { return loaded == 2; }, 30000));
+        QCOMPARE(overview()->offers()->rowCount(), 0);
+        m_program.cleanup();
+        m_program.init();
     }
 
     void copyAndSaveTheTable()
