@@ -142,6 +142,16 @@ class TestPriceOverview : public QObject {
         QCOMPARE(frmMain->PageControl1->count(), 3);
     }
 
+    // Presses the button with the page of ChosenShops[slow] held back by the server for 15 s,
+    // and loaded pages waiting for it as long as it takes.
+    void searchWithSlowShop(int slow)
+    {
+        m_slowShop->store(slow);
+        m_slowDelayMs->store(15000);
+        overview()->findChild<ReadingQueue *>()->setPatience(120000);
+        pressSearch(QStringLiteral("耳机"));
+    }
+
     // The same, then waits until every shop's offers are in the overview.
     void search(const QString &goods)
     {
@@ -263,10 +273,7 @@ private slots:
     // loading is over, or when the user brings one to the front.
     void pagesAreReadWhenLoadingIsOver()
     {
-        m_slowShop->store(2);
-        m_slowDelayMs->store(15000);
-        overview()->findChild<ReadingQueue *>()->setPatience(120000);
-        pressSearch(QStringLiteral("耳机"));
+        searchWithSlowShop(2);
         if (QTest::currentTestFailed())
             return;
         QTabWidget *tabs = frmMain->PageControl1;
@@ -305,10 +312,7 @@ private slots:
     // none of them is read on the way.
     void closingWhilePagesWaitToBeRead()
     {
-        m_slowShop->store(1);
-        m_slowDelayMs->store(15000);
-        overview()->findChild<ReadingQueue *>()->setPatience(120000);
-        pressSearch(QStringLiteral("耳机"));
+        searchWithSlowShop(1);
         if (QTest::currentTestFailed())
             return;
         QTabWidget *tabs = frmMain->PageControl1;
