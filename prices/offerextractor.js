@@ -11,32 +11,29 @@
     var PRICE = new RegExp('^(?:[\\u4e00-\\u9fff]{1,6}[:：]?)?\\s*' + ONE + '(?:\\s*[-~—–至到]\\s*' + ONE
                            + ')?\\s*(?:起)?$');
     var HAS_SIGN = /[¥￥$€元]|RMB|CNY|USD|EUR/;
-    var OLD_PART = /^(old|orig|origin|original|market|strike|del|was|yuanjia|before)$/i;
-    var OLD_WORD = /^(old|orig|origin|original|market|del|list)price$|^price(old|orig|origin|del)$/i;
+    // A class that names an old price: a part of it such as "del" in "p-del", or the whole of
+    // it with "price" ("old-price", "oldPrice", "price_del"). One test on the class attribute:
+    // splitting it would allocate for every box of every card.
+    var OLD_CLASS = new RegExp('(?:^|[\\s_-])(?:old|orig|origin|original|market|strike|del|was|yuanjia|before)(?=$|[\\s_-])'
+                               + '|(?:^|\\s)[-_]*(?:(?:old|orig|origin|original|market|del|list)[-_]*price'
+                               + '|price[-_]*(?:old|orig|origin|del))[-_]*(?=$|\\s)', 'i');
     var SKIP_TAGS = { SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, TEXTAREA: 1, SELECT: 1, OPTION: 1 };
     var ATTRS = ['data-price', 'data-sale-price', 'data-saleprice', 'data-current-price', 'data-final-price'];
     // Amounts that are not what the offer costs: coupons, savings, fees, deposits.
     var NOT_PRICE = /^(券|优惠券|领券|满减|满|减|立减|省|运费|邮费|定金|订金|返|返现|积分|销量|月销)/;
+    var HIDING = 'script,style,noscript,template,textarea,select,option,[hidden]';
     var NOT_TITLE = /^(加入购物车|加入购物袋|立即购买|购买|收藏|对比|找相似|更多|详情|查看详情|进入店铺|下一页|上一页)$/;
 
+    // Most texts are already in shape; testing first spares a copy of each.
+    var UNEVEN_SPACE = /^\s|\s$|\s\s|[^\S ]/;
+
     function normalize(text) {
-        return text.normalize('NFKC').replace(/[\s\u00a0\u3000]+/g, ' ').trim();
+        text = text.normalize('NFKC');
+        return UNEVEN_SPACE.test(text) ? text.replace(/\s+/g, ' ').trim() : text;
     }
 
     function classSaysOld(el) {
-        var names = (typeof el.className === 'string' ? el.className : '').split(/\s+/);
-        for (var i = 0; i < names.length; i++) {
-            if (!names[i])
-                continue;
-            if (OLD_WORD.test(names[i].replace(/[-_]/g, '')))
-                return true;
-            var parts = names[i].split(/[-_]/);
-            for (var j = 0; j < parts.length; j++) {
-                if (OLD_PART.test(parts[j]))
-                    return true;
-            }
-        }
-        return false;
+        return typeof el.className === 'string' && OLD_CLASS.test(el.className);
     }
 
     // An old price: struck through by its tag, its class or its style, or hidden. A class far
@@ -50,9 +47,27 @@
             || style.display === 'none' || style.visibility === 'hidden';
     }
 
+    // The boxes far above a price are the same for every price of the page: each is asked once.
+    var oldAbove = new Map();
+
+    function oldFrom(el) {
+        if (!el)
+            return false;
+        var known = oldAbove.get(el);
+        if (known === undefined) {
+            known = isOld(el, false) || oldFrom(el.parentElement);
+            oldAbove.set(el, known);
+        }
+        return known;
+    }
+
+    // Whether a price is struck through or hidden by itself or a box around it, up to `top`
+    // (the whole page when null).
     function isOldWithin(el, top) {
         var depth = 0;
         for (var e = el; e && e !== top; e = e.parentElement, depth++) {
+            if (!top && depth >= 3)
+                return oldFrom(e);
             if (isOld(e, depth < 3))
                 return true;
         }
@@ -73,6 +88,21 @@
         return out;
     }
 
+    // Scripts, styles and boxes hidden by their own attributes hold no offer. The engine looks
+    // for such a box around the text, so only a box it finds reaches this world.
+    function inHiddenBox(node, root) {
+        var start = node.parentElement;
+        var box = start.closest(HIDING);
+        if (box && root.contains(box) && box !== root)
+            return true;
+        for (var e = start.closest('[style]'); e && e !== root && root.contains(e);
+             e = e.parentElement && e.parentElement.closest('[style]')) {
+            if (/display\s*:\s*none|visibility\s*:\s*hidden/i.test(e.getAttribute('style')))
+                return true;
+        }
+        return false;
+    }
+
     function looksLikePrice(el, text) {
         if (!PRICE.test(text) || NOT_PRICE.test(text))
             return false;
@@ -86,22 +116,15 @@
     function findPrices(root) {
         var found = [];
         var chosen = new Set();
-        // Scripts, styles and boxes hidden by their own attributes hold no offer: their text is
-        // passed over whole instead of being read digit by digit.
-        var walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
-            acceptNode: function (n) {
-                if (n.nodeType === 3)
-                    return /[\d\uff10-\uff19]/.test(n.nodeValue) ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP;
-                if (SKIP_TAGS[n.tagName] || n.hidden)
-                    return NodeFilter.FILTER_REJECT;
-                var inline = n.getAttribute('style');
-                return inline && /display\s*:\s*none|visibility\s*:\s*hidden/i.test(inline)
-                    ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_SKIP;
-            }
-        });
+        // Each node handed to this world costs a wrapper, and a call from the engine into a
+        // filter of ours for every node costs more still: the engine walks the text alone, and
+        // the few boxes that hide text are found from the text up.
+        var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
         // The digits of one box ask for the text of the same boxes around them: each is read once.
         var texts = new Map();
         for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+            if (!/[\d\uff10-\uff19]/.test(node.nodeValue) || inHiddenBox(node, root))
+                continue;
             var best = null;
             var el = node.parentElement;
             for (var k = 0; k < 4 && el && el !== document.body; k++, el = el.parentElement) {
@@ -119,7 +142,7 @@
             }
             if (best && !chosen.has(best) && !isOldWithin(best, null)) {
                 chosen.add(best);
-                var said = normalize(currentText(best));
+                var said = texts.get(best);
                 // A bare number is vouched for by the page's own name for it.
                 found.push({ el: best, text: said, attr: !HAS_SIGN.test(said) });
             }
