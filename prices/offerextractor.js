@@ -74,15 +74,34 @@
         return top ? isOld(top, depth < 3) : false;
     }
 
-    // The text of an element without its struck-through or hidden parts.
-    function currentText(el, skip) {
+    function isSpace(c) {
+        return c === 32 || (c >= 9 && c <= 13) || c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a)
+            || c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff;
+    }
+
+    function denseLength(text) {
+        var n = 0;
+        for (var i = 0; i < text.length; i++) {
+            if (!isSpace(text.charCodeAt(i)))
+                n++;
+        }
+        return n;
+    }
+
+    // The text of an element without its struck-through or hidden parts. Reading stops past 200
+    // characters, and with `count` also once more than count.left characters that are not
+    // spaces have been read.
+    function currentText(el, skip, count) {
         var out = '';
         for (var n = el.firstChild; n; n = n.nextSibling) {
-            if (n.nodeType === 3)
+            if (n.nodeType === 3) {
                 out += n.nodeValue;
-            else if (n.nodeType === 1 && !SKIP_TAGS[n.tagName] && !(skip && skip.has(n)) && !isOld(n))
-                out += currentText(n, skip);
-            if (out.length > 200)
+                if (count)
+                    count.left -= denseLength(n.nodeValue);
+            } else if (n.nodeType === 1 && !SKIP_TAGS[n.tagName] && !(skip && skip.has(n)) && !isOld(n)) {
+                out += currentText(n, skip, count);
+            }
+            if (out.length > 200 || (count && count.left < 0))
                 break;
         }
         return out;
@@ -132,7 +151,12 @@
                     break;
                 var text = texts.get(el);
                 if (text === undefined) {
-                    text = normalize(currentText(el));
+                    // Normalizing joins at most three characters into one: a box with more than
+                    // 120 that are not spaces is too long for a price as it stands, uncopied.
+                    var count = { left: 120 };
+                    text = currentText(el, null, count);
+                    if (count.left >= 0)
+                        text = normalize(text);
                     texts.set(el, text);
                 }
                 if (text.length > 40)
