@@ -88,9 +88,9 @@
         return n;
     }
 
-    // The text of an element without its struck-through or hidden parts. Reading stops past 200
-    // characters, and with `count` also once more than count.left characters that are not
-    // spaces have been read.
+    // The text of an element without its struck-through or hidden parts; an empty box adds
+    // nothing, so its style is not asked for. Reading stops past 200 characters, and with
+    // `count` also once more than count.left characters that are not spaces have been read.
     function currentText(el, skip, count) {
         var out = '';
         for (var n = el.firstChild; n; n = n.nextSibling) {
@@ -98,7 +98,8 @@
                 out += n.nodeValue;
                 if (count)
                     count.left -= denseLength(n.nodeValue);
-            } else if (n.nodeType === 1 && !SKIP_TAGS[n.tagName] && !(skip && skip.has(n)) && !isOld(n)) {
+            } else if (n.nodeType === 1 && n.firstChild && !SKIP_TAGS[n.tagName] && !(skip && skip.has(n))
+                       && !isOld(n)) {
                 out += currentText(n, skip, count);
             }
             if (out.length > 200 || (count && count.left < 0))
