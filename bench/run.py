@@ -35,6 +35,9 @@ FOREIGN_LOAD_LIMIT = 0.30
 QUIET_LOAD = 0.15
 QUIET_WAIT_S = 60
 SETTLE_S = 3.0
+# The price overview reads the pages once they have loaded; a second memory reading, this long
+# after the first, shows what its reading leaves behind once the engine has tidied up.
+LATER_S = 12.0
 
 
 def log(*parts):
@@ -355,7 +358,7 @@ class Bench:
         (home / "tq4m.ini").write_bytes(b"[AD]\r\nAD=0\r\n")
         return home
 
-    def measured(self, make_run, until, timeout, settle=False):
+    def measured(self, make_run, until, timeout, settle=False, later=0.0):
         """Runs a program until `until` holds; repeats it while other work disturbed it."""
         best = None
         for attempt in range(3):
@@ -384,6 +387,11 @@ class Bench:
             niced, stolen = niced_and_stolen_ticks()
             run.niced = (niced - niced_before) / CLK_TCK / elapsed
             run.stolen = (stolen - stolen_before) / CLK_TCK / elapsed
+            # Taken after the load figures, so the wait counts in none of them.
+            run.pss_later = None
+            if ok and later and run.proc.poll() is None:
+                time.sleep(later)
+                run.pss_later = tree_memory(run.tree())[0]
             run.read_log()
             run.stop()
             self.current = None
@@ -443,7 +451,8 @@ class Bench:
             argv += ["--", KEYWORD]
             return Run(argv, env, log_path)
 
-        return self.measured(make, lambda r: "loaded-all" in r.events, 180, settle=True)
+        return self.measured(make, lambda r: "loaded-all" in r.events, 180, settle=True,
+                             later=LATER_S if overview is not None else 0.0)
 
     def floor_search(self, n, limit=None):
         shops = self.server.shops[:n]
@@ -506,6 +515,7 @@ class Bench:
                 "ui_cpu": ((run.cpu["loaded-all"] - run.cpu["launch-start"]) / 1e6
                            if "loaded-all" in run.cpu and "launch-start" in run.cpu else None),
                 "pss": run.pss / 1024, "rss": run.rss / 1024, "nproc": run.nproc, "tree_cpu": run.tree_cpu,
+                "pss_later": run.pss_later / 1024 if run.pss_later else None,
                 "beacons": beacons, "failed": failed, "foreign": run.foreign,
             }
             runs.append(entry)
@@ -572,7 +582,8 @@ def med(values):
 
 
 def summarize(runs):
-    keys = ("launch", "launch_cpu", "loaded", "loaded_after_launch", "stall", "ui_cpu", "tree_cpu", "pss", "rss", "nproc", "beacons", "failed", "foreign")
+    keys = ("launch", "launch_cpu", "loaded", "loaded_after_launch", "stall", "ui_cpu", "tree_cpu", "pss", "pss_later",
+            "rss", "nproc", "beacons", "failed", "foreign")
     out = {k: med([r[k] for r in runs if r["ok"]]) for k in keys}
     out["runs"] = sum(1 for r in runs if r["ok"])
     return out
@@ -723,8 +734,12 @@ def goals(report):
     on, off = rows.get(("Tendro, price overview on", 38)), rows.get(("Tendro, price overview off", 38))
     if on and off and on["loaded"] and off["loaded"] and on["pss"] and off["pss"]:
         r_load, r_mem = on["loaded"] / off["loaded"], on["pss"] / off["pss"]
+        later = ""
+        if on.get("pss_later") and off.get("pss_later"):
+            later = (f" ({on['pss_later'] / off['pss_later']:.2f} × for memory {SETTLE_S + LATER_S:.0f} s after "
+                     f"the last page loaded: {on['pss_later']:.0f} MiB against {off['pss_later']:.0f} MiB)")
         out.append(goal("38 tabs with the price overview on: loading ≤ 1.05 × and memory ≤ 1.05 × with it off",
-                        f"{r_load:.2f} × and {r_mem:.2f} ×", r_load <= 1.05 and r_mem <= 1.05))
+                        f"{r_load:.2f} × and {r_mem:.2f} ×{later}", r_load <= 1.05 and r_mem <= 1.05))
     ledger = report.get("ledger")
     if ledger:
         for step, label in (("open", "opening 我的网购"), ("switch", "switching shop"),
