@@ -163,9 +163,9 @@
                         break;
                     var text = texts.get(el);
                     if (text === undefined) {
-                        // Normalizing joins at most three characters into one: a box with more than
-                        // 120 that are not spaces is too long for a price as it stands, uncopied.
-                        var count = { left: 120 };
+                        // Normalizing joins at most four characters into one: a box with more than
+                        // 160 that are not spaces is too long for a price as it stands, uncopied.
+                        var count = { left: 160 };
                         text = currentText(el, null, count);
                         if (count.left >= 0)
                             text = normalize(text);
