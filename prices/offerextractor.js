@@ -32,7 +32,7 @@
         var ATTRS = ['data-price', 'data-sale-price', 'data-saleprice', 'data-current-price', 'data-final-price'];
         // Amounts that are not what the offer costs: coupons, savings, fees, deposits.
         var NOT_PRICE = /^(券|优惠券|领券|满减|满|减|立减|省|运费|邮费|定金|订金|返|返现|积分|销量|月销)/;
-        var HIDING = 'script,style,noscript,template,textarea,select,option,[hidden]';
+        var HIDING = Object.keys(SKIP_TAGS).join(',') + ',[hidden]';
         var NOT_TITLE = /^(加入购物车|加入购物袋|立即购买|购买|收藏|对比|找相似|更多|详情|查看详情|进入店铺|下一页|上一页)$/;
 
         // Most texts are already in shape; testing first spares a copy of each.
@@ -159,8 +159,6 @@
                 var best = null;
                 var el = node.parentElement;
                 for (var k = 0; k < 4 && el && el !== document.body; k++, el = el.parentElement) {
-                    if (SKIP_TAGS[el.tagName])
-                        break;
                     var text = texts.get(el);
                     if (text === undefined) {
                         // Normalizing joins at most four characters into one: a box with more than

@@ -43,14 +43,14 @@ OfferReader::OfferReader(TWebBrowser *browser, const QString &shop, int tabTag, 
     , m_watch(new QTimer(this))
 {
     connect(browser, &QWebEngineView::loadStarted, this, [this] {
-        if (!m_browser || m_browser->isClosing())
+        if (!canRead())
             return;
         m_loaded = false;
         if (!std::exchange(m_loading, true))
             emit loadingChanged(true);
     });
     connect(browser, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (!m_browser || m_browser->isClosing())
+        if (!canRead())
             return;
         m_loaded = ok;
         const bool wasLoading = std::exchange(m_loading, false);
