@@ -119,19 +119,24 @@
             return out;
         }
 
-        // Scripts, styles and boxes hidden by their own attributes hold no offer. The engine looks
-        // for such a box around the text, so only a box it finds reaches this world.
-        function inHiddenBox(node, root) {
-            var start = node.parentElement;
-            var box = start.closest(HIDING);
-            if (box && root.contains(box) && box !== root)
-                return true;
-            for (var e = start.closest('[style]'); e && e !== root && root.contains(e);
-                 e = e.parentElement && e.parentElement.closest('[style]')) {
-                if (/display\s*:\s*none|visibility\s*:\s*hidden/i.test(e.getAttribute('style')))
-                    return true;
+        // Scripts, styles and boxes hidden by their own attributes hold no offer: those inside
+        // `root`, in page order. The engine finds them; only the styled ones are looked at here.
+        function hiddenBoxes(root) {
+            var boxes = root.querySelectorAll(HIDING + ',[style]');
+            var hidden = [];
+            for (var i = 0; i < boxes.length; i++) {
+                var box = boxes[i];
+                if (box.matches(HIDING) || /display\s*:\s*none|visibility\s*:\s*hidden/i.test(box.getAttribute('style')))
+                    hidden.push(box);
             }
-            return false;
+            return hidden;
+        }
+
+        function lastNodeIn(box) {
+            var last = box;
+            while (last.lastChild)
+                last = last.lastChild;
+            return last;
         }
 
         function looksLikePrice(el, text) {
@@ -147,23 +152,41 @@
         function findPrices(root) {
             var found = [];
             var chosen = new Set();
-            // Each node handed to this world costs a wrapper, and a call from the engine into a
-            // filter of ours for every node costs more still: the engine walks the text alone, and
-            // the few boxes that hide text are found from the text up.
+            // Each node handed to this world costs the engine a wrapper and each text a string, and a
+            // call into a filter of ours for every node costs more still: the engine walks the text
+            // alone, and steps over a hidden box whole once it has met the box's first text.
             var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+            var hidden = hiddenBoxes(root);
+            var h = 0;
             // The digits of one box ask for the text of the same boxes around them: each is read once.
             var texts = new Map();
             for (var node = walker.nextNode(); node; node = walker.nextNode()) {
-                if (!/[\d\uff10-\uff19]/.test(node.nodeValue) || inHiddenBox(node, root))
+                var inHidden = false;
+                while (h < hidden.length) {
+                    var where = hidden[h].compareDocumentPosition(node);
+                    if (where & Node.DOCUMENT_POSITION_CONTAINED_BY) {
+                        inHidden = true;
+                        break;
+                    }
+                    if (!(where & Node.DOCUMENT_POSITION_FOLLOWING))
+                        break;
+                    h++; // the walk has passed this box
+                }
+                if (inHidden) {
+                    walker.currentNode = lastNodeIn(hidden[h]);
+                    continue;
+                }
+                if (!/[\d\uff10-\uff19]/.test(node.nodeValue))
                     continue;
                 var best = null;
                 var el = node.parentElement;
                 for (var k = 0; k < 4 && el && el !== document.body; k++, el = el.parentElement) {
                     var text = texts.get(el);
                     if (text === undefined) {
-                        // Normalizing joins at most four characters into one: a box with more than
-                        // 160 that are not spaces is too long for a price as it stands, uncopied.
-                        var count = { left: 160 };
+                        // A box with more than 40 characters that are not spaces is too long for a
+                        // price, and is known to be without reading it all. (Normalizing joins some
+                        // characters into one, but never into one that a price is written with.)
+                        var count = { left: 40 };
                         text = currentText(el, null, count);
                         if (count.left >= 0)
                             text = normalize(text);
