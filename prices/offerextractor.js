@@ -33,6 +33,9 @@
         // Amounts that are not what the offer costs: coupons, savings, fees, deposits.
         var NOT_PRICE = /^(券|优惠券|领券|满减|满|减|立减|省|运费|邮费|定金|订金|返|返现|积分|销量|月销)/;
         var HIDING = Object.keys(SKIP_TAGS).join(',') + ',[hidden]';
+        // A box with more characters than this that are not spaces is too long for a price.
+        // (Normalizing joins some characters into one, but never into one a price is written with.)
+        var LONGEST_PRICE = 40;
         var NOT_TITLE = /^(加入购物车|加入购物袋|立即购买|购买|收藏|对比|找相似|更多|详情|查看详情|进入店铺|下一页|上一页)$/;
 
         // Most texts are already in shape; testing first spares a copy of each.
@@ -158,22 +161,25 @@
             var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
             var hidden = hiddenBoxes(root);
             var h = 0;
+
+            // The hidden box `node` is in, if any; the boxes the walk has passed are let go.
+            function hiddenBoxAround(node) {
+                for (; h < hidden.length; h++) {
+                    var where = hidden[h].compareDocumentPosition(node);
+                    if (where & Node.DOCUMENT_POSITION_CONTAINED_BY)
+                        return hidden[h];
+                    if (!(where & Node.DOCUMENT_POSITION_FOLLOWING))
+                        return null;
+                }
+                return null;
+            }
+
             // The digits of one box ask for the text of the same boxes around them: each is read once.
             var texts = new Map();
             for (var node = walker.nextNode(); node; node = walker.nextNode()) {
-                var inHidden = false;
-                while (h < hidden.length) {
-                    var where = hidden[h].compareDocumentPosition(node);
-                    if (where & Node.DOCUMENT_POSITION_CONTAINED_BY) {
-                        inHidden = true;
-                        break;
-                    }
-                    if (!(where & Node.DOCUMENT_POSITION_FOLLOWING))
-                        break;
-                    h++; // the walk has passed this box
-                }
-                if (inHidden) {
-                    walker.currentNode = lastNodeIn(hidden[h]);
+                var box = hiddenBoxAround(node);
+                if (box) {
+                    walker.currentNode = lastNodeIn(box);
                     continue;
                 }
                 if (!/[\d\uff10-\uff19]/.test(node.nodeValue))
@@ -183,16 +189,14 @@
                 for (var k = 0; k < 4 && el && el !== document.body; k++, el = el.parentElement) {
                     var text = texts.get(el);
                     if (text === undefined) {
-                        // A box with more than 40 characters that are not spaces is too long for a
-                        // price, and is known to be without reading it all. (Normalizing joins some
-                        // characters into one, but never into one that a price is written with.)
-                        var count = { left: 40 };
+                        // A box too long for a price is known to be without reading it all.
+                        var count = { left: LONGEST_PRICE };
                         text = currentText(el, null, count);
                         if (count.left >= 0)
                             text = normalize(text);
                         texts.set(el, text);
                     }
-                    if (text.length > 40)
+                    if (text.length > LONGEST_PRICE)
                         break;
                     if (looksLikePrice(el, text))
                         best = el;
