@@ -18,14 +18,24 @@ struct Reply {
     QByteArray body;
 };
 
+// Takes what the socket holds, waiting for more only when it holds nothing. An event loop run
+// while waiting for the server (waitForRequests) may already have read a whole answer into the
+// socket, and waitForReadyRead waits only for bytes that come after.
+bool readMore(QTcpSocket &socket, QByteArray &pending)
+{
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(10000))
+        return false;
+    pending += socket.readAll();
+    return true;
+}
+
 // Reads one whole answer (the server always sends Content-Length) from a blocking client.
 bool readReply(QTcpSocket &socket, Reply &reply, QByteArray &pending)
 {
     qsizetype headEnd = -1;
     while ((headEnd = pending.indexOf("\r\n\r\n")) < 0) {
-        if (!socket.waitForReadyRead(10000))
+        if (!readMore(socket, pending))
             return false;
-        pending += socket.readAll();
     }
     reply.head = pending.left(headEnd);
     reply.statusLine = reply.head.left(reply.head.indexOf("\r\n"));
@@ -35,9 +45,8 @@ bool readReply(QTcpSocket &socket, Reply &reply, QByteArray &pending)
     const qsizetype lengthEnd = reply.head.indexOf("\r\n", lengthAt);
     const qsizetype length = reply.head.mid(lengthAt + 15, lengthEnd < 0 ? -1 : lengthEnd - lengthAt - 15).trimmed().toLongLong();
     while (pending.size() < headEnd + 4 + length) {
-        if (!socket.waitForReadyRead(10000))
+        if (!readMore(socket, pending))
             return false;
-        pending += socket.readAll();
     }
     reply.body = pending.mid(headEnd + 4, length);
     pending.remove(0, headEnd + 4 + length);
