@@ -36,6 +36,9 @@
         // A box with more characters than this that are not spaces is too long for a price.
         // (Normalizing joins some characters into one, but never into one a price is written with.)
         var LONGEST_PRICE = 40;
+        // Made once: the walk tests every text of the page, and a literal in a loop is a new object each time.
+        var DIGIT = /[\d\uff10-\uff19]/;
+        var HIDDEN_STYLE = /display\s*:\s*none|visibility\s*:\s*hidden/i;
         var NOT_TITLE = /^(加入购物车|加入购物袋|立即购买|购买|收藏|对比|找相似|更多|详情|查看详情|进入店铺|下一页|上一页)$/;
 
         // Most texts are already in shape; testing first spares a copy of each.
@@ -129,7 +132,7 @@
             var hidden = [];
             for (var i = 0; i < boxes.length; i++) {
                 var box = boxes[i];
-                if (box.matches(HIDING) || /display\s*:\s*none|visibility\s*:\s*hidden/i.test(box.getAttribute('style')))
+                if (box.matches(HIDING) || HIDDEN_STYLE.test(box.getAttribute('style')))
                     hidden.push(box);
             }
             return hidden;
@@ -182,7 +185,7 @@
                     walker.currentNode = lastNodeIn(box);
                     continue;
                 }
-                if (!/[\d\uff10-\uff19]/.test(node.nodeValue))
+                if (!DIGIT.test(node.nodeValue))
                     continue;
                 var best = null;
                 var el = node.parentElement;
